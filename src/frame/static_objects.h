@@ -1,0 +1,19 @@
+// The library's process-wide objects. They are defined together, in one
+// translation unit, because C++ orders construction only within a unit: the
+// set, hash and mutex registries are built in that order while the module
+// loads, and destroyed in reverse when it unloads. The trace object and the
+// console trace destination are constant-initialised (no code runs to build
+// them) and are defined after the registries so that their destruction comes
+// first.
+//
+// The exports reach these objects directly; no pointer to them is ever
+// handed to a caller. No export may run while the module unloads: the
+// registries' destructors take no lock.
+#pragma once
+
+namespace nDORVANE100 {
+
+// Declarations of the static instances are added here, one per object, in
+// load order.
+
+}  // namespace nDORVANE100

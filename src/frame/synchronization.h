@@ -1,0 +1,51 @@
+// tCriticalSection: the lock that every registry embeds by value, and the
+// scoped guard through which the registries hold it.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/status.h"
+#include "platform/critical_section.h"
+
+namespace nDORVANE100 {
+
+class tCriticalSection {
+ public:
+  // Line recorded for a lock that could not be created for lack of memory.
+  static constexpr uint32_t kNoMemoryLine = 881;
+
+  constexpr tCriticalSection() = default;
+  tCriticalSection(const tCriticalSection&) = delete;
+  tCriticalSection& operator=(const tCriticalSection&) = delete;
+
+  // Creates the system lock unless `status` already holds an error (then
+  // neither the lock nor the record changes). Lack of memory is recorded as
+  // -52000 and leaves the lock not created; any other failure is thrown.
+  void initialize(tStatus& status);
+
+  // Deletes the system lock if it exists; harmless when it never did.
+  void release();
+
+  void enter() { platform::enterCriticalSection(criticalSection_); }
+  void leave() { platform::leaveCriticalSection(criticalSection_); }
+
+  bool isInitialised() const { return initialised_ != 0; }
+
+ private:
+  platform::tCriticalSectionStorage criticalSection_ = {};
+  uint8_t initialised_ = 0;  // set exactly while criticalSection_ exists
+};
+
+// Enters on construction, leaves on every way out of the scope.
+class tLockGuard {
+ public:
+  explicit tLockGuard(tCriticalSection& lock) : lock_(lock) { lock_.enter(); }
+  ~tLockGuard() { lock_.leave(); }
+  tLockGuard(const tLockGuard&) = delete;
+  tLockGuard& operator=(const tLockGuard&) = delete;
+
+ private:
+  tCriticalSection& lock_;
+};
+
+}  // namespace nDORVANE100
