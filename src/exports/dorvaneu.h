@@ -44,7 +44,28 @@ typedef struct HostStringBlock **HostStringHandle;
 typedef struct HostStringArrayBlock **HostStringArrayHandle;
 typedef struct HostU32ArrayBlock **HostU32ArrayHandle;
 
-/* ---- Named sets of byte strings ---------------------------------------- */
+/* ---- Named sets of byte strings ----------------------------------------
+ * A set is an ordered collection of distinct byte strings, found by its name.
+ * Names and strings compare as unsigned bytes (a prefix sorts first), case
+ * counts, nothing is trimmed; the empty text is a valid name and string. A
+ * number is stored as its "%u" text, so numbers and strings share one set.
+ */
+
+/* Adds `string` to the set; a missing set is created holding just it. */
+DORVANEU_EXPORT void vexuInsertStringIntoSet(const char* setName, const char* string);
+/* Adds the decimal text of `number`; a missing set is created. */
+DORVANEU_EXPORT void vexuInsertU32IntoSet(const char* setName, uint32_t number);
+/* Removes `string` from the set; the set stays, even when empty; a missing
+ * set is not created. */
+DORVANEU_EXPORT void vexuRemoveStringFromSet(const char* setName, const char* string);
+/* Removes the decimal text of `number` from the set, as above. */
+DORVANEU_EXPORT void vexuRemoveU32FromSet(const char* setName, uint32_t number);
+/* 1 when the set exists and holds `string`, else 0; creates nothing. */
+DORVANEU_EXPORT int32_t vexuStringExistsInSet(const char* setName, const char* string);
+/* 1 when the set exists and holds the decimal text of `number`, else 0. */
+DORVANEU_EXPORT int32_t vexuU32ExistsInSet(const char* setName, uint32_t number);
+/* Removes the set with all its strings; a missing name does nothing. */
+DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 
 /* ---- Named hashes ------------------------------------------------------- */
 

@@ -5,4 +5,6 @@ namespace nDORVANE100 {
 // Definitions in load order: 1 set registry, 2 hash registry, 3 mutex
 // registry, 4 trace object, 5 console trace destination.
 
+tSetSingleton gSetRegistry;
+
 }  // namespace nDORVANE100

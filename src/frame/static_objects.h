@@ -11,9 +11,14 @@
 // registries' destructors take no lock.
 #pragma once
 
+#include "sets/set_registry.h"
+
 namespace nDORVANE100 {
 
 // Declarations of the static instances are added here, one per object, in
 // load order.
+
+// 1: every named set of the process.
+extern tSetSingleton gSetRegistry;
 
 }  // namespace nDORVANE100

@@ -1,0 +1,88 @@
+#include "sets/set_registry.h"
+
+#include <charconv>
+#include <utility>
+
+namespace nDORVANE100 {
+
+tSetSingleton::tSetSingleton() : nameCounter(0) {
+  // Nothing reports a failure to create the lock; the record is dropped.
+  tStatus status;
+  lock.initialize(status);
+}
+
+tSetSingleton::~tSetSingleton() {
+  sets.clear();
+  lock.release();
+}
+
+bool tSetSingleton::createSet(std::string& name) {
+  tLockGuard guard(lock);
+  if (name.empty()) {
+    const uint32_t number = nameCounter++;
+    // The counter's 32 bits read as a signed number: past 2^31 the suffix
+    // turns negative and counts back towards zero.
+    char digits[16];
+    const auto written =
+        std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(number)).ptr;
+    name.reserve(kGeneratedNamePrefix.size() + static_cast<size_t>(written - digits));
+    name.assign(kGeneratedNamePrefix);
+    name.append(digits, written);
+  }
+  const auto position = sets.lower_bound(name);
+  if (position != sets.end() && position->first == name) return false;
+  sets.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
+                    std::forward_as_tuple());
+  return true;
+}
+
+void tSetSingleton::insertString(std::string_view name, std::string_view string) {
+  tLockGuard guard(lock);
+  auto setPosition = sets.lower_bound(name);
+  if (setPosition == sets.end() || setPosition->first != name) {
+    setPosition = sets.emplace_hint(setPosition, std::piecewise_construct,
+                                    std::forward_as_tuple(name), std::forward_as_tuple());
+  }
+  tSet& set = setPosition->second;
+  // Find first: a string already present costs no allocation.
+  const auto position = set.lower_bound(string);
+  if (position == set.end() || *position != string) set.emplace_hint(position, string);
+}
+
+void tSetSingleton::removeString(std::string_view name, std::string_view string) {
+  tSet::node_type removed;  // freed after the lock is left
+  tLockGuard guard(lock);
+  const auto found = sets.find(name);
+  if (found == sets.end()) return;
+  const auto position = found->second.find(string);
+  if (position != found->second.end()) removed = found->second.extract(position);
+}
+
+bool tSetSingleton::stringExists(std::string_view name, std::string_view string) {
+  tLockGuard guard(lock);
+  const auto found = sets.find(name);
+  return found != sets.end() && found->second.find(string) != found->second.end();
+}
+
+void tSetSingleton::getStrings(std::string_view name, std::vector<std::string>& strings) {
+  tLockGuard guard(lock);
+  strings.clear();
+  const auto found = sets.find(name);
+  if (found == sets.end()) return;
+  strings.reserve(found->second.size());
+  strings.insert(strings.end(), found->second.begin(), found->second.end());
+}
+
+void tSetSingleton::deleteSet(std::string_view name) {
+  tSetMap::node_type removed;  // the set and its strings are freed after the lock is left
+  tLockGuard guard(lock);
+  const auto found = sets.find(name);
+  if (found != sets.end()) removed = sets.extract(found);
+}
+
+void tSetSingleton::setNameCounter(uint32_t next) {
+  tLockGuard guard(lock);
+  nameCounter = next;
+}
+
+}  // namespace nDORVANE100
