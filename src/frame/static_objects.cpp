@@ -6,5 +6,6 @@ namespace nDORVANE100 {
 // registry, 4 trace object, 5 console trace destination.
 
 tSetSingleton gSetRegistry;
+tHashMapSingleton gHashRegistry;
 
 }  // namespace nDORVANE100

@@ -11,6 +11,7 @@
 // registries' destructors take no lock.
 #pragma once
 
+#include "hashes/hash_registry.h"
 #include "sets/set_registry.h"
 
 namespace nDORVANE100 {
@@ -20,5 +21,7 @@ namespace nDORVANE100 {
 
 // 1: every named set of the process.
 extern tSetSingleton gSetRegistry;
+// 2: every named hash of the process.
+extern tHashMapSingleton gHashRegistry;
 
 }  // namespace nDORVANE100

@@ -1,0 +1,143 @@
+#include "hashes/hash_registry.h"
+
+#include <string>
+#include <utility>
+
+namespace nDORVANE100 {
+namespace {
+
+// Stores a copy of `item` under `key` in `hash`. A present key keeps its node
+// and only its item is reassigned, so replacing allocates no key.
+void storeItem(tHashMapSingleton::tHash& hash, std::string_view key, std::string_view item) {
+  auto position = hash.lower_bound(key);
+  if (position != hash.end() && position->first == key) {
+    position->second.assign(item);
+    return;
+  }
+  hash.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(key),
+                    std::forward_as_tuple(item));
+}
+
+void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& keys,
+                const std::vector<std::string>& items) {
+  const size_t pairs = keys.size() < items.size() ? keys.size() : items.size();
+  for (size_t i = 0; i < pairs; ++i) storeItem(hash, keys[i], items[i]);
+}
+
+}  // namespace
+
+tHashMapSingleton::tHashMapSingleton() {
+  tStatus status;
+  lock.initialize(status);
+  nameCounter = 0;
+}
+
+tHashMapSingleton::~tHashMapSingleton() {
+  // Unload: no export runs any more, so no lock is taken.
+  hashes.clear();
+  lock.release();
+}
+
+bool tHashMapSingleton::createHash(std::string& name) {
+  tLockGuard guard(lock);
+  if (name.empty()) {
+    const uint32_t number = nameCounter;
+    nameCounter = number + 1u;  // wraps modulo 2^32
+    // The counter's 32 bits are written as a signed number.
+    std::string generated(kGeneratedNamePrefix);
+    generated += std::to_string(static_cast<int32_t>(number));
+    name = std::move(generated);
+  }
+  auto position = hashes.lower_bound(std::string_view(name));
+  if (position != hashes.end() && position->first == name) return false;
+  hashes.emplace_hint(position, name, tHash());
+  return true;
+}
+
+void tHashMapSingleton::insertItem(std::string_view name, std::string_view key,
+                                   std::string_view item) {
+  tLockGuard guard(lock);
+  auto position = hashes.lower_bound(name);
+  if (position != hashes.end() && position->first == name) {
+    storeItem(position->second, key, item);
+    return;
+  }
+  // A new hash is complete before it enters the map: an exhausted allocation
+  // leaves no half-built hash behind.
+  tHash fresh;
+  storeItem(fresh, key, item);
+  hashes.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
+                      std::forward_as_tuple(std::move(fresh)));
+}
+
+void tHashMapSingleton::insertItems(std::string_view name, const std::vector<std::string>& keys,
+                                    const std::vector<std::string>& items) {
+  tLockGuard guard(lock);
+  auto position = hashes.lower_bound(name);  // once for the whole batch
+  if (position != hashes.end() && position->first == name) {
+    storePairs(position->second, keys, items);
+    return;
+  }
+  tHash fresh;
+  storePairs(fresh, keys, items);
+  hashes.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
+                      std::forward_as_tuple(std::move(fresh)));
+}
+
+bool tHashMapSingleton::getItem(std::string_view name, std::string_view key, std::string& item) {
+  tLockGuard guard(lock);
+  const auto hash = hashes.find(name);
+  if (hash == hashes.end()) return false;
+  const auto entry = hash->second.find(key);
+  if (entry == hash->second.end()) return false;
+  item.assign(entry->second);
+  return true;
+}
+
+void tHashMapSingleton::getItems(std::string_view name, std::vector<std::string>& keys,
+                                 std::vector<std::string>& items) {
+  tLockGuard guard(lock);
+  const auto hash = hashes.find(name);
+  if (hash == hashes.end()) return;
+  keys.reserve(keys.size() + hash->second.size());
+  items.reserve(items.size() + hash->second.size());
+  for (const auto& [key, item] : hash->second) {
+    keys.push_back(key);
+    items.push_back(item);
+  }
+}
+
+bool tHashMapSingleton::deleteItem(std::string_view name, std::string_view key) {
+  tLockGuard guard(lock);
+  const auto hash = hashes.find(name);
+  if (hash == hashes.end()) return false;
+  const auto entry = hash->second.find(key);
+  if (entry == hash->second.end()) return false;
+  hash->second.erase(entry);
+  return true;
+}
+
+void tHashMapSingleton::deleteHash(std::string_view name) {
+  tLockGuard guard(lock);
+  const auto hash = hashes.find(name);
+  if (hash != hashes.end()) hashes.erase(hash);
+}
+
+bool tHashMapSingleton::keyExists(std::string_view name, std::string_view key) {
+  tLockGuard guard(lock);
+  const auto hash = hashes.find(name);
+  return hash != hashes.end() && hash->second.find(key) != hash->second.end();
+}
+
+void tHashMapSingleton::getMapNames(std::vector<std::string>& names) {
+  tLockGuard guard(lock);
+  names.reserve(names.size() + hashes.size());
+  for (const auto& entry : hashes) names.push_back(entry.first);
+}
+
+void tHashMapSingleton::setNameCounter(uint32_t next) {
+  tLockGuard guard(lock);
+  nameCounter = next;
+}
+
+}  // namespace nDORVANE100
