@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Runs the benchmark suite and prints, as a Markdown table, the ratio of each
+export's median cost to the median cost of its baseline from the same run.
+
+Benchmarks come in pairs named "<path>/export/<args>" and
+"<path>/baseline/<args>". The medians of several repetitions keep the figures
+stable on a noisy machine.
+
+  report.py [--binary PATH] [--repetitions N] [--filter REGEX]
+  report.py --smoke [--binary PATH]   run every benchmark once; fail only when
+                                      a benchmark reports an error
+"""
+
+import argparse
+import json
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_BINARY = os.path.join(HERE, "..", "build", "linux-bench", "bin", "dorvaneu_bench")
+
+# path -> (what is compared, limit, allocations per call allowed or None)
+#   ratio       export time / baseline time must not exceed the limit
+#   throughput  same ratio of times; at most the limit means at least the
+#               baseline's throughput
+#   difference  export time - baseline time, in ns, must not exceed the limit
+#   memory      export bytes per element / baseline bytes per element
+TARGETS = {
+    "sets.exists_hit": ("ratio", 1.25, 0),
+    "sets.exists_miss": ("ratio", 1.25, 0),
+    "sets.insert_new": ("ratio", 1.3, None),
+    "sets.insert_present": ("ratio", 1.3, 0),
+    "sets.get_strings": ("ratio", 1.5, None),
+    "hashes.key_exists": ("ratio", 1.3, None),
+    "hashes.insert_item": ("ratio", 1.3, None),
+    "hashes.get_items": ("ratio", 1.5, None),
+    "registry.mixed": ("throughput", 1.0, None),
+    "runtime.forward_module": ("difference", 5.0, None),
+    "runtime.forward_tls": ("difference", 5.0, None),
+    "runtime.forward_none": ("report", None, None),
+    "runtime.lean_alloc_free": ("report", None, None),
+    "mutexes.uncontended": ("ratio", 1.5, None),
+    "mutexes.ping_pong": ("ratio", 1.5, None),
+    "trace.text100": ("ratio", 1.2, 0),
+    "memory.set": ("memory", 1.1, None),
+    "memory.hash": ("memory", 1.1, None),
+}
+
+TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def run_suite(binary, repetitions, filter_regex, smoke):
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+        out_path = out.name
+    command = [binary, "--benchmark_out=" + out_path, "--benchmark_out_format=json"]
+    if filter_regex:
+        command.append("--benchmark_filter=" + filter_regex)
+    if smoke:
+        command.append("--benchmark_min_time=0")
+    else:
+        command += ["--benchmark_repetitions=%d" % repetitions,
+                    "--benchmark_report_aggregates_only=true"]
+    completed = subprocess.run(command, stdout=sys.stderr if smoke else subprocess.DEVNULL)
+    try:
+        with open(out_path) as result:
+            data = json.load(result)
+    finally:
+        os.unlink(out_path)
+    if completed.returncode != 0:
+        sys.exit("benchmark run failed with exit code %d" % completed.returncode)
+    return data
+
+
+def medians(data):
+    """run name -> median entry (or the single entry of a one-off run)."""
+    chosen = {}
+    for entry in data["benchmarks"]:
+        if entry.get("run_type") == "aggregate":
+            if entry.get("aggregate_name") == "median":
+                chosen[entry["run_name"]] = entry
+        else:
+            chosen.setdefault(entry["run_name"], entry)
+    return chosen
+
+
+def nanoseconds(entry):
+    return entry["real_time"] * TIME_SCALE[entry.get("time_unit", "ns")]
+
+
+def split_name(run_name):
+    path, _, rest = run_name.partition("/export")
+    return path, rest.lstrip("/")
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, nproc %d, %s %s" % (model, os.cpu_count() or 0, platform.system(), platform.release())
+
+
+def format_number(value, digits=1):
+    return "-" if value is None else ("%.*f" % (digits, value))
+
+
+def judge(kind, limit, value, allocations, allowed_allocations):
+    if kind == "report" or limit is None:
+        return "reported"
+    met = value <= limit
+    if allowed_allocations is not None and allocations is not None:
+        met = met and allocations <= allowed_allocations
+    return "met" if met else "MISSED"
+
+
+def report(entries):
+    rows = []
+    growth = {}
+    for run_name, entry in sorted(entries.items()):
+        if "/export" not in run_name:
+            continue
+        baseline = entries.get(run_name.replace("/export", "/baseline", 1))
+        path, args = split_name(run_name)
+        kind, limit, allowed = TARGETS.get(path, ("report", None, None))
+        export_ns = nanoseconds(entry)
+        baseline_ns = nanoseconds(baseline) if baseline else None
+        allocations = entry.get("allocs_per_call")
+        if kind == "memory":
+            export_value = entry.get("bytes_per_element")
+            baseline_value = baseline.get("bytes_per_element") if baseline else None
+            value = export_value / baseline_value if baseline_value else None
+            cells = (format_number(export_value), format_number(baseline_value), format_number(value, 2))
+            target = "<= %.2fx bytes/element" % limit
+        elif kind == "difference":
+            value = export_ns - baseline_ns if baseline_ns is not None else None
+            cells = (format_number(export_ns), format_number(baseline_ns), "+%s ns" % format_number(value))
+            target = "<= +%.0f ns" % limit
+        else:
+            value = export_ns / baseline_ns if baseline_ns else None
+            cells = (format_number(export_ns), format_number(baseline_ns), format_number(value, 2))
+            if kind == "throughput":
+                target = "throughput >= baseline"
+            elif limit is not None:
+                target = "<= %.2fx" % limit
+            else:
+                target = "-"
+        if allowed is not None:
+            target += ", %d allocs" % allowed
+        verdict = judge(kind, limit, value, allocations, allowed) if value is not None else "no baseline"
+        rows.append((path, args) + cells + (format_number(allocations, 2), target, verdict))
+        size = args.split("/")[0]
+        if size in ("1000", "1000000"):
+            growth.setdefault(path, {})[size] = (export_ns, baseline_ns)
+
+    print("Machine: %s" % machine())
+    print()
+    print("| path | args | export ns | baseline ns | ratio | allocs/call | target | verdict |")
+    print("|---|---|---:|---:|---:|---:|---|---|")
+    for row in rows:
+        print("| %s |" % " | ".join(row))
+    grown = [(path, sizes) for path, sizes in sorted(growth.items()) if len(sizes) == 2]
+    if grown:
+        print()
+        print("Growth of the cost from 1e3 to 1e6 elements:")
+        print()
+        print("| path | export 1e6/1e3 | baseline 1e6/1e3 |")
+        print("|---|---:|---:|")
+        for path, sizes in grown:
+            small, large = sizes["1000"], sizes["1000000"]
+            baseline_growth = large[1] / small[1] if small[1] and large[1] else None
+            print("| %s | %.2f | %s |" % (path, large[0] / small[0], format_number(baseline_growth, 2)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default=DEFAULT_BINARY)
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--filter", default="")
+    parser.add_argument("--smoke", action="store_true")
+    arguments = parser.parse_args()
+    data = run_suite(arguments.binary, arguments.repetitions, arguments.filter, arguments.smoke)
+    failed = [entry["name"] for entry in data["benchmarks"] if entry.get("error_occurred")]
+    if failed:
+        sys.exit("benchmarks reported errors: %s" % ", ".join(failed))
+    if arguments.smoke:
+        print("smoke run: %d benchmarks ran" % len(data["benchmarks"]))
+        return
+    report(medians(data))
+
+
+if __name__ == "__main__":
+    main()

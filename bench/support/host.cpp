@@ -1,0 +1,89 @@
+#include "support/host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace dorvaneu_bench {
+namespace {
+
+std::string programFolder() {
+  char path[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  std::string folder(path, length > 0 ? static_cast<size_t>(length) : 0);
+  return folder.substr(0, folder.find_last_of('/') + 1);
+}
+
+void* openOrDie(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+    std::exit(2);
+  }
+  return module;
+}
+
+void* symbolOrDie(void* module, const char* name) {
+  void* address = dlsym(module, name);
+  if (address == nullptr) {
+    std::fprintf(stderr, "missing symbol %s\n", name);
+    std::exit(2);
+  }
+  return address;
+}
+
+template <typename Function>
+void bind(Function& function, void* module, const char* name) {
+  function = reinterpret_cast<Function>(symbolOrDie(module, name));
+}
+
+LeanRuntime loadLeanRuntime() {
+  LeanRuntime runtime{};
+  runtime.module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
+  bind(runtime.allocHandle, runtime.module, "ZkAllocHandle");
+  bind(runtime.resizeHandle, runtime.module, "ZkResizeHandle");
+  bind(runtime.resizeArray, runtime.module, "ZkResizeArray");
+  bind(runtime.copyBytes, runtime.module, "ZkCopyBytes");
+  bind(runtime.freeHandle, runtime.module, "ZkFreeHandle");
+  bind(runtime.charCount, runtime.module, "ZkCharCount");
+  return runtime;
+}
+
+void* loadLibrary() {
+  leanRuntime();  // the runtime is in the process before the library
+  return openOrDie(programFolder() + DORVANEU_LIBRARY_FILE);
+}
+
+}  // namespace
+
+const LeanRuntime& leanRuntime() {
+  static const LeanRuntime runtime = loadLeanRuntime();
+  return runtime;
+}
+
+void* libraryExport(const char* name) {
+  static void* const library = loadLibrary();
+  return symbolOrDie(library, name);
+}
+
+void freeStringArray(RuntimeHandle array) {
+  if (array == nullptr) return;
+  const LeanRuntime& runtime = leanRuntime();
+  if (*array != nullptr) {
+    char* block = static_cast<char*>(*array);
+    int32_t count = 0;
+    std::memcpy(&count, block, sizeof(count));
+    for (int32_t i = 0; i < count; ++i) {
+      RuntimeHandle element = nullptr;
+      std::memcpy(&element, block + 8 + 8 * i, sizeof(element));
+      if (element != nullptr) runtime.freeHandle(element);
+    }
+  }
+  runtime.freeHandle(array);
+}
+
+}  // namespace dorvaneu_bench

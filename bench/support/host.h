@@ -1,0 +1,45 @@
+// The benchmark acts as a host: it loads the lean runtime module and then
+// the library from the build, and calls the library's exports through
+// function pointers looked up by name, as the runtime does.
+#pragma once
+
+#include <cstdint>
+
+namespace dorvaneu_bench {
+
+using RuntimeHandle = void**;
+
+// The lean runtime's own functions, called directly: the baselines use them
+// for the runtime work that an export would make, and the forwarding
+// benchmarks compare against them.
+struct LeanRuntime {
+  void* module;  // as the dynamic loader returned it
+  RuntimeHandle (*allocHandle)(uint64_t byteCount);
+  int32_t (*resizeHandle)(RuntimeHandle handle, uint64_t byteCount);
+  int32_t (*resizeArray)(int32_t typeCode, int32_t dimensions, RuntimeHandle* variable,
+                         int64_t elementCount);
+  void (*copyBytes)(const void* source, void* destination, uint64_t byteCount);
+  void (*freeHandle)(RuntimeHandle handle);
+  int32_t (*charCount)(const char* text);
+};
+
+// Loaded once, on first use, before the library.
+const LeanRuntime& leanRuntime();
+
+// The address of the library's export `name`; the library is loaded on first
+// use. Ends the program when the export is missing.
+void* libraryExport(const char* name);
+
+template <typename Function>
+Function exportOf(const char* name) {
+  return reinterpret_cast<Function>(libraryExport(name));
+}
+
+// Binds a function pointer of the export's own declared type.
+#define DORVANEU_BENCH_EXPORT(name) \
+  ::dorvaneu_bench::exportOf<decltype(&::name)>(#name)
+
+// Frees a runtime array of strings and all of its elements.
+void freeStringArray(RuntimeHandle array);
+
+}  // namespace dorvaneu_bench
