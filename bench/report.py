@@ -62,7 +62,11 @@ def run_suite(binary, repetitions, filter_regex, smoke):
         command.append("--benchmark_min_time=0")
     else:
         command += ["--benchmark_repetitions=%d" % repetitions,
-                    "--benchmark_report_aggregates_only=true"]
+                    "--benchmark_report_aggregates_only=true",
+                    # Repetitions of all benchmarks are shuffled together, so
+                    # that a slow phase of the machine hits export and
+                    # baseline alike.
+                    "--benchmark_enable_random_interleaving=true"]
     completed = subprocess.run(command, stdout=sys.stderr if smoke else subprocess.DEVNULL)
     try:
         with open(out_path) as result:
@@ -112,9 +116,18 @@ def format_number(value, digits=1):
     return "-" if value is None else ("%.*f" % (digits, value))
 
 
-def judge(kind, limit, value, allocations, allowed_allocations):
+def thread_count(args):
+    for part in args.split("/"):
+        if part.startswith("threads:"):
+            return int(part[len("threads:"):])
+    return 1
+
+
+def judge(kind, limit, value, allocations, allowed_allocations, args):
     if kind == "report" or limit is None:
         return "reported"
+    if kind == "throughput" and thread_count(args) == 1:
+        return "reported"  # the single-thread figure stands beside the judged one
     met = value <= limit
     if allowed_allocations is not None and allocations is not None:
         met = met and allocations <= allowed_allocations
@@ -124,6 +137,7 @@ def judge(kind, limit, value, allocations, allowed_allocations):
 def report(entries):
     rows = []
     growth = {}
+    throughput = []
     for run_name, entry in sorted(entries.items()):
         if "/export" not in run_name:
             continue
@@ -152,9 +166,11 @@ def report(entries):
                 target = "<= %.2fx" % limit
             else:
                 target = "-"
+            if kind == "throughput" and baseline:
+                throughput.append((path, args, entry.get("items_per_second"), baseline.get("items_per_second")))
         if allowed is not None:
             target += ", %d allocs" % allowed
-        verdict = judge(kind, limit, value, allocations, allowed) if value is not None else "no baseline"
+        verdict = judge(kind, limit, value, allocations, allowed, args) if value is not None else "no baseline"
         rows.append((path, args) + cells + (format_number(allocations, 2), target, verdict))
         size = args.split("/")[0]
         if size in ("1000", "1000000"):
@@ -166,6 +182,15 @@ def report(entries):
     print("|---|---|---:|---:|---:|---:|---|---|")
     for row in rows:
         print("| %s |" % " | ".join(row))
+    if throughput:
+        print()
+        print("Aggregate throughput, million calls per second:")
+        print()
+        print("| path | args | export | baseline |")
+        print("|---|---|---:|---:|")
+        for path, args, export_rate, baseline_rate in throughput:
+            print("| %s | %s | %s | %s |" % (path, args, format_number(export_rate and export_rate / 1e6, 2),
+                                           format_number(baseline_rate and baseline_rate / 1e6, 2)))
     grown = [(path, sizes) for path, sizes in sorted(growth.items()) if len(sizes) == 2]
     if grown:
         print()
