@@ -47,6 +47,10 @@ uint64_t elementSize(int32_t typeCode) {
 
 #define LEAN_RUNTIME_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The build stamp a runtime module carries (major version in the low 16
+// bits, minor in the high 16 bits).
+LEAN_RUNTIME_EXPORT uint32_t gZKRTVersion = 1;
+
 LEAN_RUNTIME_EXPORT void** ZkAllocHandle(uint64_t byteCount) {
   auto* record = static_cast<HandleRecord*>(std::malloc(sizeof(HandleRecord)));
   if (record == nullptr) return nullptr;
