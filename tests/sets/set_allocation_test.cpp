@@ -1,0 +1,81 @@
+// Queries, and insertions of strings already present, must not allocate:
+// they then cannot fail on an exhausted allocation, and the lock is held for
+// as little as possible. This program counts the allocations made by the
+// thread under test through a replaced global operator new.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "sets/set_registry.h"
+
+namespace {
+
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+  if (tCounting) ++tAllocations;
+  if (void* block = std::malloc(bytes != 0 ? bytes : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace nDORVANE100 {
+namespace {
+
+// Longer than any short-string buffer: a temporary std::string built from
+// one of these would have to allocate.
+const std::string kName(48, 'n');
+const std::string kString(48, 's');
+const std::string kOtherName(48, 'o');
+const std::string kOtherString(48, 't');
+
+class AllocationFree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.insertString(kName, kString);
+    std::string emptySet = "empty set of a long enough name, beyond any buffer";
+    ASSERT_TRUE(registry.createSet(emptySet));
+  }
+
+  template <typename Operation>
+  long allocationsOf(Operation&& operation) {
+    tAllocations = 0;
+    tCounting = true;
+    operation();
+    tCounting = false;
+    return tAllocations;
+  }
+
+  tSetSingleton registry;
+};
+
+TEST_F(AllocationFree, LookUpsAndRepeatedInsertions) {
+  // Sanity: the counter sees allocations at all.
+  EXPECT_GT(allocationsOf([&] { registry.insertString(kOtherName, kOtherString); }), 0);
+
+  EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists(kName, kString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists(kName, kOtherString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists("missing set, long name........", kString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { registry.insertString(kName, kString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { registry.removeString(kName, kOtherString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { registry.removeString("missing set, long name........", kString); }), 0);
+  EXPECT_EQ(allocationsOf([&] { registry.deleteSet("missing set, long name........"); }), 0);
+  std::vector<std::string> strings;
+  EXPECT_EQ(allocationsOf([&] { registry.getStrings("missing set, long name........", strings); }), 0);
+  EXPECT_EQ(allocationsOf([&] {
+              registry.getStrings("empty set of a long enough name, beyond any buffer", strings);
+            }),
+            0);
+  EXPECT_EQ(allocationsOf([&] { registry.removeString(kName, kString); }), 0);
+  EXPECT_FALSE(registry.stringExists(kName, kString));
+}
+
+}  // namespace
+}  // namespace nDORVANE100
