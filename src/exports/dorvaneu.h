@@ -73,6 +73,11 @@ DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 
 /* ---- Trace -------------------------------------------------------------- */
 
+/* Writes `text` to the debugger output (standard error on Linux) exactly as it
+ * is, percent signs included, cut to its first 511 bytes; nothing is added
+ * before or after it. A null text writes nothing. */
+DORVANEU_EXPORT void vexuTrace(const char* text);
+
 /* ---- Runtime binding ---------------------------------------------------- */
 
 #ifdef __cplusplus

@@ -8,4 +8,11 @@ namespace nDORVANE100 {
 tSetSingleton gSetRegistry;
 tHashMapSingleton gHashRegistry;
 
+// 4 and 5 are constant-initialised (constinit: the build fails if either
+// would need code at load). Their destructions are registered after the
+// registries', in definition order, so they run first at unload: the console
+// destination, then the trace object.
+constinit nKVOMAL000::tTrace gTrace(&gConsoleTraceDestination);
+constinit nKVOMAL000::tConsoleTraceDestination gConsoleTraceDestination;
+
 }  // namespace nDORVANE100

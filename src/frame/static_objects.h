@@ -13,6 +13,8 @@
 
 #include "hashes/hash_registry.h"
 #include "sets/set_registry.h"
+#include "trace/console_trace_destination.h"
+#include "trace/trace.h"
 
 namespace nDORVANE100 {
 
@@ -23,5 +25,10 @@ namespace nDORVANE100 {
 extern tSetSingleton gSetRegistry;
 // 2: every named hash of the process.
 extern tHashMapSingleton gHashRegistry;
+
+// 4: trace object; its destination is the console trace destination.
+extern nKVOMAL000::tTrace gTrace;
+// 5: console trace destination.
+extern nKVOMAL000::tConsoleTraceDestination gConsoleTraceDestination;
 
 }  // namespace nDORVANE100
