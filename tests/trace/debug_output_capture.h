@@ -6,8 +6,8 @@
 //    extra byte).
 //  - Linux: standard error is pointed at a datagram socket for the duration,
 //    so each write(2) arrives as one datagram, an empty one included.
-// Not thread-safe: one capture at a time, and the action traces on the
-// calling thread.
+// One capture at a time; the action may trace from several threads, as long
+// as they have all finished when it returns.
 #pragma once
 
 #include <functional>

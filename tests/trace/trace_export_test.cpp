@@ -2,7 +2,9 @@
 // what reaches the debugger output captured around each call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/shared_library.h"
@@ -81,6 +83,35 @@ TEST_F(TraceExport, EachCallIsOneOutputWithoutPrefixOrLineEnd) {
     trace_("second");
   });
   EXPECT_EQ(texts, (Texts{"first", "", "second"}));
+}
+
+// Each call formats on its own stack: texts traced from several threads at
+// once all come out whole.
+TEST_F(TraceExport, ConcurrentTracesComeOutWhole) {
+  ASSERT_NE(trace_, nullptr);
+  constexpr int kThreads = 4;
+  constexpr int kTracesPerThread = 50;
+  Texts expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kTracesPerThread; ++i) {
+      expected.push_back("thread " + std::to_string(t) + " trace " + std::to_string(i) + " " +
+                         std::string(static_cast<size_t>(100 * t + i), '%'));
+    }
+  }
+  Texts texts = dorvaneu_test::captureDebugOutput([&expected] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&expected, t] {
+        for (int i = 0; i < kTracesPerThread; ++i) {
+          trace_(expected[static_cast<size_t>(t * kTracesPerThread + i)].c_str());
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  });
+  std::sort(texts.begin(), texts.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(TraceExport, NullTextOutputsNothing) {
