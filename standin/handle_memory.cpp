@@ -16,6 +16,8 @@ const uintptr_t kFreedMaster = static_cast<uintptr_t>(0xDDDDDDDDDDDDDDDDull);
 // Requests above this are refused as if memory were exhausted, so that a
 // bogus size never reaches the system allocator.
 constexpr uint64_t kLargestBlock = uint64_t{1} << 33;
+// How many released blocks are held back before they go to the system.
+constexpr size_t kQuarantinedBlocks = 1024;
 
 int64_t elementBytes(int32_t elementTypeCode) {
   switch (elementTypeCode) {
@@ -38,6 +40,7 @@ tHandleMemory::~tHandleMemory() {
     delete handle;
   }
   for (Handle handle : retired_) delete handle;
+  for (unsigned char* block : quarantine_) std::free(block);
 }
 
 void tHandleMemory::countCall(int32_t function) {
@@ -59,7 +62,11 @@ void tHandleMemory::dropBlock(unsigned char* block) {
   const uint64_t bytes = found == blocks_.end() ? 0 : found->second.bytes;
   if (found != blocks_.end()) blocks_.erase(found);
   std::memset(block, kFreedByte, bytes == 0 ? 1 : bytes);
-  std::free(block);
+  quarantine_.push_back(block);
+  if (quarantine_.size() > kQuarantinedBlocks) {
+    std::free(quarantine_.front());
+    quarantine_.pop_front();
+  }
 }
 
 bool tHandleMemory::takesFault(int64_t& countdown) {

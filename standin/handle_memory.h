@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -59,6 +60,10 @@ class tHandleMemory {
   std::unordered_map<Handle, uint64_t> live_;  // handle -> byte count of its block
   std::unordered_set<Handle> retired_;         // freed master pointers, never reused
   std::map<const unsigned char*, tBlock> blocks_;
+  // Poisoned blocks whose release is held back, so that the system cannot
+  // hand the same address out again at once: a block that moves twice never
+  // lands where it was.
+  std::deque<unsigned char*> quarantine_;
   int64_t calls_[16] = {};
   int64_t misuses_ = 0;
   int64_t allocationFaultIn_ = 0;

@@ -13,6 +13,8 @@
  *    (0xDD bytes) and released, and bytes gained by growing read 0xCD;
  *  - a freed handle's master pointer is set to an address that cannot be
  *    dereferenced, and its block is poisoned before it is released;
+ *  - released blocks are held back (the last 1024) before the system may
+ *    reuse their memory, so a block never moves back to where it just was;
  *  - freeing or resizing a null, unknown or already-freed handle, a copy
  *    that runs over the end of a live block, and an unsupported array
  *    resize are counted as misuse and otherwise ignored (a refused resize

@@ -44,6 +44,17 @@ TEST_F(StandinRuntimeTest, EveryResizeMovesTheBlockAndKeepsItsBytes) {
   runtime.free(string);
 }
 
+TEST_F(StandinRuntimeTest, BlockNeverMovesBackToARecentAddress) {
+  void** handle = runtime.ZkAllocHandle(8);
+  std::vector<void*> seen = {*handle};
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(runtime.ZkResizeHandle(handle, 8), 0);
+    for (void* earlier : seen) ASSERT_NE(*handle, earlier) << "resize " << i;
+    seen.push_back(*handle);
+  }
+  runtime.ZkFreeHandle(handle);
+}
+
 TEST_F(StandinRuntimeTest, GrownBytesAreNotZero) {
   void** handle = runtime.ZkAllocHandle(4);
   ASSERT_EQ(runtime.ZkResizeHandle(handle, 12), 0);
