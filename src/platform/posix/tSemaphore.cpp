@@ -1,0 +1,178 @@
+// POSIX part of platform/semaphore.h; POSIX code only.
+//
+// The semaphore is a count guarded by a process-private mutex, with a
+// condition variable on the monotonic clock for the threads that wait for
+// it. Taking a free count and releasing without waiters are a lock and an
+// unlock each, both of which stay in user space; only a thread that has to
+// wait, and the release that ends such a wait, enter the kernel. Waiters give
+// the mutex up while they sleep, so a release never waits behind them.
+//
+// (A sem_t would do the same work, but its only wait on the monotonic clock
+// is invisible to thread-sanitizing tools, which would then report the data
+// that callers protect with a timed acquire as unprotected.)
+#include "platform/semaphore.h"
+
+#include <pthread.h>
+#include <time.h>
+
+#include <cerrno>
+#include <new>
+
+namespace nDORVANE100::nKVOMAL000 {
+namespace {
+
+struct tSystemSemaphore {
+  pthread_mutex_t mutex;
+  pthread_cond_t countAdded;  // signalled by a release while someone waits
+  int32_t count;              // between 0 and tSemaphore::kMaximumCount
+  uint32_t waiters;           // threads asleep on countAdded
+};
+
+tSemaphoreCreationHook gCreationHook = nullptr;
+
+tSystemSemaphore* asSystem(void* handle) { return static_cast<tSystemSemaphore*>(handle); }
+
+// Builds the system semaphore; answers 0, or the errno value of the refusal
+// (then nothing is left behind).
+int createSystemSemaphore(tSystemSemaphore*& created) {
+  created = nullptr;
+  auto* semaphore = new (std::nothrow) tSystemSemaphore;
+  if (semaphore == nullptr) return ENOMEM;
+  int result = pthread_mutex_init(&semaphore->mutex, nullptr);
+  if (result != 0) {
+    delete semaphore;
+    return result;
+  }
+  pthread_condattr_t attributes;
+  result = pthread_condattr_init(&attributes);
+  if (result == 0) {
+    result = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    if (result == 0) result = pthread_cond_init(&semaphore->countAdded, &attributes);
+    pthread_condattr_destroy(&attributes);
+  }
+  if (result != 0) {
+    pthread_mutex_destroy(&semaphore->mutex);
+    delete semaphore;
+    return result;
+  }
+  semaphore->count = tSemaphore::kInitialCount;
+  semaphore->waiters = 0;
+  created = semaphore;
+  return 0;
+}
+
+// Invalid arguments, lack of memory, and everything else (EAGAIN included:
+// the system lacked resources other than memory).
+void recordCreationRefusal(tStatus& status, uint32_t error) {
+  switch (error) {
+    case EINVAL:
+      recordCode(status, kStatusInvalidParameter, __FILE__, tSemaphore::kInvalidParameterLine);
+      break;
+    case ENOMEM:
+      recordCode(status, kStatusNoMemory, __FILE__, tSemaphore::kNoMemoryLine);
+      break;
+    default:
+      recordCode(status, kStatusSystemFailure, __FILE__, tSemaphore::kSystemFailureLine);
+      break;
+  }
+}
+
+timespec monotonicDeadline(uint32_t timeoutMilliseconds) {
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(timeoutMilliseconds / 1000);
+  deadline.tv_nsec += static_cast<long>(timeoutMilliseconds % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  return deadline;
+}
+
+enum class tWaitOutcome { kTaken, kTimedOut, kFailed };
+
+// Called with the mutex held; returns with it held.
+tWaitOutcome takeCount(tSystemSemaphore& semaphore, uint32_t timeoutMilliseconds) {
+  int result = 0;
+  if (semaphore.count == 0 && timeoutMilliseconds != 0) {
+    ++semaphore.waiters;
+    if (timeoutMilliseconds == tSemaphore::kInfinite) {
+      while (semaphore.count == 0 && result == 0) {
+        result = pthread_cond_wait(&semaphore.countAdded, &semaphore.mutex);
+      }
+    } else {
+      const timespec deadline = monotonicDeadline(timeoutMilliseconds);
+      while (semaphore.count == 0 && result == 0) {
+        result = pthread_cond_timedwait(&semaphore.countAdded, &semaphore.mutex, &deadline);
+      }
+    }
+    --semaphore.waiters;
+  }
+  // A count that arrived together with the time-out is still taken.
+  if (semaphore.count > 0) {
+    --semaphore.count;
+    return tWaitOutcome::kTaken;
+  }
+  return result == 0 || result == ETIMEDOUT ? tWaitOutcome::kTimedOut : tWaitOutcome::kFailed;
+}
+
+}  // namespace
+
+void setSemaphoreCreationHook(tSemaphoreCreationHook hook) { gCreationHook = hook; }
+
+tSemaphore::tSemaphore(tStatus& status) {
+  tStatus own;
+  uint32_t error = gCreationHook != nullptr ? gCreationHook() : 0;
+  if (error == 0) {
+    tSystemSemaphore* created = nullptr;
+    error = static_cast<uint32_t>(createSystemSemaphore(created));
+    handle_ = created;
+  }
+  if (handle_ == nullptr) recordCreationRefusal(own, error);
+  merge(status, own);
+}
+
+tSemaphore::~tSemaphore() {
+  tSystemSemaphore* semaphore = asSystem(handle_);
+  if (semaphore == nullptr) return;
+  pthread_cond_destroy(&semaphore->countAdded);
+  pthread_mutex_destroy(&semaphore->mutex);
+  delete semaphore;
+}
+
+bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
+  if (status.holdsError()) return false;
+  tSystemSemaphore* semaphore = asSystem(handle_);
+  tWaitOutcome outcome = tWaitOutcome::kFailed;
+  if (semaphore != nullptr) {
+    pthread_mutex_lock(&semaphore->mutex);
+    outcome = takeCount(*semaphore, timeoutMilliseconds);
+    pthread_mutex_unlock(&semaphore->mutex);
+  }
+  switch (outcome) {
+    case tWaitOutcome::kTaken:
+      return true;
+    case tWaitOutcome::kTimedOut:
+      recordCode(status, kStatusTimeout, __FILE__, kTimeoutLine);
+      return false;
+    case tWaitOutcome::kFailed:
+      break;
+  }
+  recordCode(status, kStatusWaitFailed, __FILE__, kWaitFailedLine);
+  return false;
+}
+
+void tSemaphore::release() {
+  tSystemSemaphore* semaphore = asSystem(handle_);
+  if (semaphore == nullptr) return;
+  pthread_mutex_lock(&semaphore->mutex);
+  const bool added = semaphore->count < kMaximumCount;
+  if (added) ++semaphore->count;
+  const bool wake = added && semaphore->waiters > 0;
+  pthread_mutex_unlock(&semaphore->mutex);
+  // Signalled after the unlock so that the woken thread does not at once
+  // block on the mutex this thread still holds.
+  if (wake) pthread_cond_signal(&semaphore->countAdded);
+}
+
+}  // namespace nDORVANE100::nKVOMAL000
