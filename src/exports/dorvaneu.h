@@ -69,7 +69,22 @@ DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 
 /* ---- Named hashes ------------------------------------------------------- */
 
-/* ---- Named mutexes ------------------------------------------------------ */
+/* ---- Named mutexes ------------------------------------------------------
+ * A named mutex is a counting semaphore that starts with a count of 1 and has
+ * no owner: any thread may release it, and each release beyond the first
+ * lets one more acquisition pass. Names are compared byte for byte, case-
+ * sensitively; the empty text is a name like any other.
+ */
+/* 1 when a mutex with count 1 was created under name; 0 when the name exists. */
+DORVANEU_EXPORT int32_t vexuMutexCreate(const char *name);
+/* 1 when the count was taken within timeoutMilliseconds (4294967295: no
+ * limit, 0: only tests); 0 at once for an unknown name, or on time-out. */
+DORVANEU_EXPORT int32_t vexuMutexAcquire(const char *name, uint32_t timeoutMilliseconds);
+/* 1 when the name exists (its count is raised by one); 0 otherwise. */
+DORVANEU_EXPORT int32_t vexuMutexRelease(const char *name);
+/* 1 when the name existed and is gone (a thread still waiting on it ends its
+ * wait as usual); 0 otherwise. */
+DORVANEU_EXPORT int32_t vexuMutexDestroy(const char *name);
 
 /* ---- Trace -------------------------------------------------------------- */
 

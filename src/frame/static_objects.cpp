@@ -7,6 +7,7 @@ namespace nDORVANE100 {
 
 tSetSingleton gSetRegistry;
 tHashMapSingleton gHashRegistry;
+tMutexSingleton gMutexRegistry;
 
 // 4 and 5 are constant-initialised (constinit: the build fails if either
 // would need code at load). Their destructions are registered after the

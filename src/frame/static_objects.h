@@ -12,6 +12,7 @@
 #pragma once
 
 #include "hashes/hash_registry.h"
+#include "mutexes/mutex_registry.h"
 #include "sets/set_registry.h"
 #include "trace/console_trace_destination.h"
 #include "trace/trace.h"
@@ -25,6 +26,8 @@ namespace nDORVANE100 {
 extern tSetSingleton gSetRegistry;
 // 2: every named hash of the process.
 extern tHashMapSingleton gHashRegistry;
+// 3: every named mutex of the process.
+extern tMutexSingleton gMutexRegistry;
 
 // 4: trace object; its destination is the console trace destination.
 extern nKVOMAL000::tTrace gTrace;

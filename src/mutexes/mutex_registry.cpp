@@ -1,0 +1,66 @@
+#include "mutexes/mutex_registry.h"
+
+#include <utility>
+
+namespace nDORVANE100 {
+
+using nKVOMAL000::tSemaphore;
+
+tMutexSingleton::tMutexSingleton() {
+  tStatus status;
+  lock_.initialize(status);
+}
+
+tMutexSingleton::~tMutexSingleton() {
+  mutexes_.clear();
+  lock_.release();
+}
+
+tMutexSingleton::tSemaphoreOwner tMutexSingleton::find(std::string_view name) {
+  tLockGuard guard(lock_);
+  const auto entry = mutexes_.find(name);
+  return entry != mutexes_.end() ? entry->second : tSemaphoreOwner();
+}
+
+bool tMutexSingleton::createMutex(std::string_view name) {
+  // Built before the lock is taken: creating a system semaphore may enter the
+  // kernel. When the name turns out to be taken, the new semaphore is closed
+  // again after the lock is left. A refused creation is not looked at: the
+  // entry then holds a semaphore without handle.
+  tStatus ignored;
+  auto semaphore = std::make_shared<tSemaphore>(ignored);
+  tLockGuard guard(lock_);
+  const auto place = mutexes_.lower_bound(name);
+  if (place != mutexes_.end() && place->first == name) return false;
+  mutexes_.emplace_hint(place, name, std::move(semaphore));
+  return true;
+}
+
+bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
+  const tSemaphoreOwner semaphore = find(name);
+  if (!semaphore) return false;
+  tStatus status;
+  return semaphore->acquire(timeoutMilliseconds, status) && !status.holdsError();
+}
+
+bool tMutexSingleton::releaseMutex(std::string_view name) {
+  const tSemaphoreOwner semaphore = find(name);
+  if (!semaphore) return false;
+  semaphore->release();
+  return true;
+}
+
+bool tMutexSingleton::destroyMutex(std::string_view name) {
+  // The entry leaves the map under the lock; its name and, when no other
+  // thread still uses it, its semaphore are freed after the lock is left.
+  decltype(mutexes_)::node_type removed;
+  {
+    tLockGuard guard(lock_);
+    const auto entry = mutexes_.find(name);
+    if (entry == mutexes_.end()) return false;
+    removed = mutexes_.extract(entry);
+  }
+  return true;
+}
+
+}  // namespace nDORVANE100
