@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "failing_allocation.h"
 
 #include "forced_creation_failure.h"
 #include "mutexes/mutex_registry.h"
@@ -43,6 +48,42 @@ TEST(MutexRegistry, NamesAreWholeByteStrings) {
     EXPECT_TRUE(registry.acquireMutex(other, 0)) << other;
   }
   EXPECT_TRUE(registry.acquireMutex("name", 0));
+}
+
+// Every allocation that creating an entry makes, failed in turn: the create
+// either throws (the export answers 0), registering nothing and leaving the
+// lock, or, when only the system semaphore's own memory was refused, answers
+// yes with an entry that never passes.
+TEST(MutexRegistry, ExhaustedAllocationDuringCreateRegistersNothingAndLeavesTheLock) {
+  tMutexSingleton registry;
+  // Longer than any short-string buffer, so that the key needs memory too.
+  const std::string name = "a name long enough to need memory of its own";
+  for (int passing = 0;; ++passing) {
+    bool created = false;
+    bool threw = false;
+    bool failed = false;
+    {
+      dorvaneu_test::FailingAllocation failing(passing);
+      try {
+        created = registry.createMutex(name);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      failed = failing.happened();
+    }
+    // The lock is re-entrant, so only another thread shows whether it was left.
+    bool registered = false;
+    std::thread other([&] { registered = registry.destroyMutex(name); });
+    other.join();
+    if (!failed) {
+      EXPECT_TRUE(created);
+      EXPECT_TRUE(registered);
+      break;
+    }
+    EXPECT_NE(threw, created) << "allocation " << passing;
+    EXPECT_EQ(registered, created) << "allocation " << passing;
+    ASSERT_LT(passing, 16) << "creating an entry kept allocating";
+  }
 }
 
 // Unloading with mutexes still registered, some of them held or released

@@ -1,0 +1,39 @@
+#include "failing_allocation.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Allocations still to pass before the one that fails; negative: none fails.
+thread_local int tAllocationsToPass = -1;
+thread_local bool tFailed = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (tAllocationsToPass == 0) {
+    tAllocationsToPass = -1;
+    tFailed = true;
+    throw std::bad_alloc();
+  }
+  if (tAllocationsToPass > 0) --tAllocationsToPass;
+  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace dorvaneu_test {
+
+FailingAllocation::FailingAllocation(int allocationsToPass) {
+  tFailed = false;
+  tAllocationsToPass = allocationsToPass;
+}
+
+FailingAllocation::~FailingAllocation() { tAllocationsToPass = -1; }
+
+bool FailingAllocation::happened() const { return tFailed; }
+
+}  // namespace dorvaneu_test
