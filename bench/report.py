@@ -6,9 +6,11 @@ Benchmarks come in pairs named "<path>/export/<args>" and
 "<path>/baseline/<args>". The medians of several repetitions keep the figures
 stable on a noisy machine.
 
-  report.py [--binary PATH] [--repetitions N] [--filter REGEX]
-  report.py --smoke [--binary PATH]   run every benchmark once; fail only when
-                                      a benchmark reports an error
+  report.py [--binary PATH]... [--repetitions N] [--filter REGEX]
+  report.py --smoke [--binary PATH]...   run every benchmark once; fail only
+                                         when a benchmark reports an error
+
+Without --binary both benchmark programs of the linux-bench build run.
 """
 
 import argparse
@@ -20,7 +22,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_BINARY = os.path.join(HERE, "..", "build", "linux-bench", "bin", "dorvaneu_bench")
+DEFAULT_BINARIES = [os.path.join(HERE, "..", "build", "linux-bench", "bin", name)
+                    for name in ("dorvaneu_bench", "dorvaneu_bench_core")]
 
 # path -> (what is compared, limit, allocations per call allowed or None)
 #   ratio       export time / baseline time must not exceed the limit
@@ -52,7 +55,7 @@ TARGETS = {
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def run_suite(binary, repetitions, filter_regex, smoke):
+def run_program(binary, repetitions, filter_regex, smoke):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         out_path = out.name
     command = [binary, "--benchmark_out=" + out_path, "--benchmark_out_format=json"]
@@ -70,18 +73,20 @@ def run_suite(binary, repetitions, filter_regex, smoke):
     completed = subprocess.run(command, stdout=sys.stderr if smoke else subprocess.DEVNULL)
     try:
         with open(out_path) as result:
-            data = json.load(result)
+            text = result.read()
     finally:
         os.unlink(out_path)
+    if not text and filter_regex:
+        return {"benchmarks": []}  # the filter matched nothing in this program
     if completed.returncode != 0:
-        sys.exit("benchmark run failed with exit code %d" % completed.returncode)
-    return data
+        sys.exit("%s failed with exit code %d" % (binary, completed.returncode))
+    return json.loads(text)
 
 
-def medians(data):
+def medians(benchmarks):
     """run name -> median entry (or the single entry of a one-off run)."""
     chosen = {}
-    for entry in data["benchmarks"]:
+    for entry in benchmarks:
         if entry.get("run_type") == "aggregate":
             if entry.get("aggregate_name") == "median":
                 chosen[entry["run_name"]] = entry
@@ -206,19 +211,21 @@ def report(entries):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=DEFAULT_BINARY)
+    parser.add_argument("--binary", action="append")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--filter", default="")
     parser.add_argument("--smoke", action="store_true")
     arguments = parser.parse_args()
-    data = run_suite(arguments.binary, arguments.repetitions, arguments.filter, arguments.smoke)
-    failed = [entry["name"] for entry in data["benchmarks"] if entry.get("error_occurred")]
+    benchmarks = []
+    for binary in arguments.binary or DEFAULT_BINARIES:
+        benchmarks += run_program(binary, arguments.repetitions, arguments.filter, arguments.smoke)["benchmarks"]
+    failed = [entry["name"] for entry in benchmarks if entry.get("error_occurred")]
     if failed:
         sys.exit("benchmarks reported errors: %s" % ", ".join(failed))
     if arguments.smoke:
-        print("smoke run: %d benchmarks ran" % len(data["benchmarks"]))
+        print("smoke run: %d benchmarks ran" % len(benchmarks))
         return
-    report(medians(data))
+    report(medians(benchmarks))
 
 
 if __name__ == "__main__":

@@ -15,4 +15,4 @@ done
 echo "== benchmarks, smoke run =="
 cmake --preset linux-bench -DDORVANEU_BUILD_TESTS=OFF
 cmake --build --preset linux-bench
-python3 bench/report.py --smoke --binary build/linux-bench/bin/dorvaneu_bench
+python3 bench/report.py --smoke

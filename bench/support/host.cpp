@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace dorvaneu_bench {
@@ -68,22 +67,6 @@ const LeanRuntime& leanRuntime() {
 void* libraryExport(const char* name) {
   static void* const library = loadLibrary();
   return symbolOrDie(library, name);
-}
-
-void freeStringArray(RuntimeHandle array) {
-  if (array == nullptr) return;
-  const LeanRuntime& runtime = leanRuntime();
-  if (*array != nullptr) {
-    char* block = static_cast<char*>(*array);
-    int32_t count = 0;
-    std::memcpy(&count, block, sizeof(count));
-    for (int32_t i = 0; i < count; ++i) {
-      RuntimeHandle element = nullptr;
-      std::memcpy(&element, block + 8 + 8 * i, sizeof(element));
-      if (element != nullptr) runtime.freeHandle(element);
-    }
-  }
-  runtime.freeHandle(array);
 }
 
 }  // namespace dorvaneu_bench

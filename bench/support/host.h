@@ -39,7 +39,4 @@ Function exportOf(const char* name) {
 #define DORVANEU_BENCH_EXPORT(name) \
   ::dorvaneu_bench::exportOf<decltype(&::name)>(#name)
 
-// Frees a runtime array of strings and all of its elements.
-void freeStringArray(RuntimeHandle array);
-
 }  // namespace dorvaneu_bench
