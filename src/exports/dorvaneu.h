@@ -67,6 +67,33 @@ DORVANEU_EXPORT int32_t vexuU32ExistsInSet(const char* setName, uint32_t number)
 /* Removes the set with all its strings; a missing name does nothing. */
 DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 
+/* Sets on runtime data. Conversion failures are never reported; a null
+ * pointer to the caller's array variable receives nothing. */
+
+/* Creates an empty set named by the runtime string `name` (one trailing NUL
+ * dropped; inner NULs kept); an empty, null or data-less string asks for a
+ * generated name ("~snarvSet~" and a counter). On 1 the set's name is
+ * written back into that same string (not when `name` is null); 0 when the
+ * name is taken, and then the string is left untouched. */
+DORVANEU_EXPORT int32_t vexuCreateSet(HostStringHandle name);
+/* Adds every string of the runtime array `*strings`, in array order, each
+ * as one insertion (a missing set is created by the first); a null pointer,
+ * a null handle or an empty array inserts nothing and creates no set. */
+DORVANEU_EXPORT void vexuInsertStringsIntoSet(const char* setName, HostStringArrayHandle* strings);
+/* Frees the array `*strings` holds, with all its strings, and stores a new
+ * array of the set's strings in ascending byte order (none for a missing
+ * set). */
+DORVANEU_EXPORT void vexuGetStringsFromSet(const char* setName, HostStringArrayHandle* strings);
+/* Writes the set's strings, in their ascending text order, as unsigned 32-bit
+ * numbers into the runtime array `*numbers` (allocated when it holds null,
+ * resized otherwise; none for a missing set). Each text is read by one rule:
+ * leading white space (space, \t, \n, \v, \f, \r) is skipped, then the
+ * decimal digits that follow give the number, saturating at 4294967295;
+ * anything after them is ignored; no digit there (a "+" or "-" sign
+ * included) gives 0. So "1", "10", "2" give 1, 10, 2 and "5", "05" give 5
+ * twice. */
+DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle* numbers);
+
 /* ---- Named hashes ------------------------------------------------------- */
 
 /* ---- Named mutexes ------------------------------------------------------
