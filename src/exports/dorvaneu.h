@@ -94,7 +94,53 @@ DORVANEU_EXPORT void vexuGetStringsFromSet(const char* setName, HostStringArrayH
  * twice. */
 DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle* numbers);
 
-/* ---- Named hashes ------------------------------------------------------- */
+/* ---- Named hashes -------------------------------------------------------
+ * A hash maps unique keys to opaque items, found by its name. Names and keys
+ * compare as unsigned bytes (a prefix sorts first), case counts, nothing is
+ * trimmed; the empty text is a valid name and key, the empty item a valid
+ * item. Items are runtime strings read and written byte for byte, every NUL
+ * included. Keys in a runtime array lose one trailing NUL byte, as every
+ * runtime string read as text does; items never do. Generated names are
+ * "~snarv~" followed by the hash counter in signed decimal.
+ */
+
+/* Creates an empty hash under the name in `name` (a generated one when the
+ * string is empty or the handle null) and writes the name back into `name`
+ * (unless the handle is null). 1 when created; 0, leaving `name` untouched,
+ * when the name is taken. */
+DORVANEU_EXPORT int32_t vexuCreateHash(HostStringHandle name);
+/* Removes the hash with all its keys and items; a missing name does nothing. */
+DORVANEU_EXPORT void vexuDeleteHash(const char* hashName);
+/* Stores the item held by `item` (all its bytes; a null handle is the empty
+ * item) under `key`, replacing the key's item; a missing hash is created. */
+DORVANEU_EXPORT void vexuInsertItemIntoHash(const char* hashName, const char* key,
+                                            HostStringHandle item);
+/* Stores the pairs of equal positions of the two arrays, as many as the
+ * shorter one has, in one atomic step; a repeated key keeps its last item. A
+ * missing hash is created, even with no pair. A null pointer or handle is an
+ * empty array. */
+DORVANEU_EXPORT void vexuInsertItemsIntoHash(const char* hashName, HostStringArrayHandle* keys,
+                                             HostStringArrayHandle* items);
+/* 1 when the hash holds `key`: the runtime string `item` (resized in place,
+ * never replaced; a null handle receives nothing) then holds the key's item,
+ * length 0 for the empty item, unless the runtime refused the room. 0 when
+ * hash or key is missing; `item` is then untouched. */
+DORVANEU_EXPORT int32_t vexuGetItemFromHash(const char* hashName, const char* key,
+                                            HostStringHandle item);
+/* Replaces both arrays (the old ones are freed with their elements) with one
+ * snapshot of the hash: its keys in ascending order and their items at the
+ * same positions; a missing hash gives two new arrays of count 0. A null
+ * pointer receives nothing. */
+DORVANEU_EXPORT void vexuGetItemsFromHash(const char* hashName, HostStringArrayHandle* keys,
+                                          HostStringArrayHandle* items);
+/* Removes the key with its item; 1 when hash and key existed, else 0. The
+ * hash stays, even when empty. */
+DORVANEU_EXPORT int32_t vexuDeleteItemFromHash(const char* hashName, const char* key);
+/* 1 when the hash exists and holds `key`, else 0; creates nothing. */
+DORVANEU_EXPORT int32_t vexuHashKeyExists(const char* hashName, const char* key);
+/* Replaces the array (the old one is freed with its elements) with the names
+ * of all hashes in ascending order. */
+DORVANEU_EXPORT void vexuGetMapNames(HostStringArrayHandle* names);
 
 /* ---- Named mutexes ------------------------------------------------------
  * A named mutex is a counting semaphore that starts with a count of 1 and has

@@ -1,0 +1,72 @@
+#include "hashes/item_conversion.h"
+
+#include <cstdint>
+
+#include "convert/handle_layout.h"
+#include "convert/host_conversion_steps.h"
+#include "host/runtime_interface.h"
+
+namespace nDORVANE100 {
+namespace {
+
+// Gives the runtime string held in `string` room for `item` and fills it.
+// The runtime may move the block when it resizes it: it is reached through
+// the handle only afterwards. `string` is never null.
+bool fillString(std::string_view item, HostStringHandle string) {
+  ZkHandle variable = asZkHandle(string);
+  if (ZkResizeArray(kZkTypeBytes, 1, &variable, static_cast<int64_t>(item.size())) != 0) {
+    return false;
+  }
+  HostStringBlock* block = blockOf(string);
+  if (block == nullptr) return false;
+  if (!item.empty()) ZkCopyBytes(item.data(), stringBytes(block), item.size());
+  block->length = static_cast<int32_t>(item.size());
+  return true;
+}
+
+}  // namespace
+
+void ReadHostItem(HostStringHandle string, std::string& item) {
+  HostStringBlock* block = blockOf(string);
+  const size_t length = block == nullptr ? 0 : statedCount(block->length);
+  if (length == 0) {
+    item.clear();
+    return;
+  }
+  item.assign(reinterpret_cast<const char*>(stringBytes(block)), length);
+}
+
+bool WriteHostItem(std::string_view item, HostStringHandle string) {
+  // The runtime would give a null handle a new block that the caller could
+  // never see: only an existing handle receives the item.
+  if (string == nullptr || item.size() > kLargestHostCount) return false;
+  return fillString(item, string);
+}
+
+void ReadHostItemArray(const HostStringArrayHandle* variable, std::vector<std::string>& items) {
+  items.clear();
+  HostStringArrayBlock* block = variable == nullptr ? nullptr : blockOf(*variable);
+  const size_t count = block == nullptr ? 0 : statedCount(block->count);
+  items.resize(count);
+  for (size_t i = 0; i < count; ++i) ReadHostItem(*arrayElement(block, i), items[i]);
+}
+
+void WriteHostItemArray(const std::vector<std::string>& items, HostStringArrayHandle* variable) {
+  if (variable == nullptr || items.size() > kLargestHostCount) return;
+  // The caller's old array goes first, with its elements, exactly as for an
+  // array of strings. The new one has its count set and one fresh element
+  // (a string of length 0) per item, up to the first element the runtime
+  // refused; the slots after that stay null handles, so element i still
+  // pairs with key i.
+  RebuildHostStringArray(variable, items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    HostStringArrayBlock* block = blockOf(*variable);
+    if (block == nullptr) return;
+    const HostStringHandle element = *arrayElement(block, i);
+    if (element == nullptr) return;
+    // A refused resize leaves the element a string of length 0.
+    if (!items[i].empty()) fillString(items[i], element);
+  }
+}
+
+}  // namespace nDORVANE100
