@@ -313,6 +313,16 @@ TEST_F(HashExportTest, CreateHashWithANullHandleCreatesWithoutLeaking) {
   EXPECT_EQ(names[0].rfind("~snarv~", 0), 0u);
 }
 
+TEST_F(HashExportTest, CreateHashWithAHandleWithoutDataWritesTheGeneratedName) {
+  auto name = reinterpret_cast<HostStringHandle>(runtime.newHandleWithoutData());
+  EXPECT_EQ(api.createHash(name), 1);
+  const Strings names = mapNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("~snarv~", 0), 0u);
+  EXPECT_EQ(runtime.stringBytes(name), names[0]);
+  runtime.free(name);
+}
+
 TEST_F(HashExportTest, DeletedKeyIsGoneButTheHashStays) {
   insertBatch("h", {"k"}, {"v"});
   EXPECT_EQ(api.deleteItem("h", "k"), 1);
