@@ -2,6 +2,8 @@
 // named sets from several threads at once. Each worker fills a set of its
 // own with numbers and adds its name to one shared set; then the main thread
 // reads everything back through the same exports and prints what it sees.
+// Last it exchanges a set as runtime strings and arrays, built in the
+// stand-in runtime module that it loads beside the library.
 // Exits with 1 when the library cannot be loaded or what it reads back is
 // not what the workers left.
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "dorvaneu.h"
 #include "module_loader.h"
+#include "runtime_sets.h"
 
 namespace {
 
@@ -105,6 +108,9 @@ int main() {
   const int32_t afterDelete = sets.stringExists("workers", workerSet(0).c_str());
   std::printf("after deleting \"workers\": %d\n", afterDelete);
   asExpected = asExpected && afterDelete == 0;
+
+  // Sets exchanged as runtime strings and arrays, through the stand-in runtime.
+  asExpected = showRuntimeSets(module) && asExpected;
 
   std::printf(asExpected ? "all as expected\n" : "UNEXPECTED RESULTS\n");
   return asExpected ? 0 : 1;
