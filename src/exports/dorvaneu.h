@@ -168,6 +168,16 @@ DORVANEU_EXPORT void vexuTrace(const char* text);
 
 /* ---- Runtime binding ---------------------------------------------------- */
 
+/* Sets the runtime module that serves every thread whose thread-local slot
+ * (SetZKRTTLSIndex) names none; a module handle (README: "Runtime binding"). */
+DORVANEU_EXPORT void SetZKRTModule(void *module);
+/* Sets the thread-local slot whose per-thread value names the runtime module
+ * serving that thread; 4294967295 means no slot. */
+DORVANEU_EXPORT void SetZKRTTLSIndex(uint32_t index);
+/* One empty function under two names, called after each setter has stored. */
+DORVANEU_EXPORT void SetZKRTModuleHook(void);
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,69 +1,70 @@
-// The forwarding entries: the library's definitions of the runtime functions
-// of host/runtime_interface.h. Each finds the runtime module that is loaded
-// in the process under its file name, looks the function of the same name up
-// in it and passes the call on unchanged. Nothing is cached, so a module that
-// is unloaded and loaded again is found afresh; the library never links
-// against the runtime.
+// The ten forwarding entries: each takes exactly its runtime function's
+// arguments, resolves the function for the calling thread (no lock, no
+// allocation; see runtime_resolution.h), and passes the arguments on
+// untouched, so that the runtime returns straight to the library's caller
+// (the optimiser makes each call a tail jump). Nothing is stored outside the
+// records: every call resolves again.
 #include "host/runtime_interface.h"
-#include "platform/module.h"
+
+#include "host/function_record.h"
+#include "host/runtime_resolution.h"
 
 namespace nDORVANE100 {
 namespace {
 
-// Stops the process: a runtime function was needed and no runtime module
-// that exports it is loaded. Nothing sensible can be done instead, since the
-// caller's data lives in that runtime's memory.
-[[noreturn]] void noRuntimeFunction() { __builtin_trap(); }
-
 template <typename Function>
-Function runtimeFunction(const char* name) {
-  void* address = platform::findModuleSymbol(
-      platform::findLoadedModule(DORVANEU_RUNTIME_MODULE_FILE), name);
-  if (address == nullptr) noRuntimeFunction();
-  return reinterpret_cast<Function>(address);
+Function resolved(tRuntimeFunction which) {
+  return reinterpret_cast<Function>(resolveRuntimeFunction(gRuntimeFunctionRecords[which]));
 }
 
 }  // namespace
 }  // namespace nDORVANE100
 
-using nDORVANE100::runtimeFunction;
+using nDORVANE100::resolved;
 using nDORVANE100::ZkHandle;
-
-// Each entry forwards under its own name.
-#define DORVANEU_FORWARD(name) runtimeFunction<decltype(&name)>(#name)
 
 extern "C" {
 
-ZkHandle ZkAllocHandle(uint64_t byteCount) { return DORVANEU_FORWARD(ZkAllocHandle)(byteCount); }
+ZkHandle ZkAllocHandle(uint64_t byteCount) {
+  return resolved<decltype(&ZkAllocHandle)>(nDORVANE100::kZkAllocHandle)(byteCount);
+}
 
-int32_t ZkCharCount(const char* text) { return DORVANEU_FORWARD(ZkCharCount)(text); }
+int32_t ZkCharCount(const char* text) {
+  return resolved<decltype(&ZkCharCount)>(nDORVANE100::kZkCharCount)(text);
+}
 
 int32_t ZkResizeArray(int32_t elementTypeCode, int32_t dimensionCount, ZkHandle* handleVariable,
                       int64_t elementCount) {
-  return DORVANEU_FORWARD(ZkResizeArray)(elementTypeCode, dimensionCount, handleVariable,
-                                         elementCount);
+  return resolved<decltype(&ZkResizeArray)>(nDORVANE100::kZkResizeArray)(
+      elementTypeCode, dimensionCount, handleVariable, elementCount);
 }
 
 void ZkCopyBytes(const void* source, void* destination, uint64_t byteCount) {
-  DORVANEU_FORWARD(ZkCopyBytes)(source, destination, byteCount);
+  resolved<decltype(&ZkCopyBytes)>(nDORVANE100::kZkCopyBytes)(source, destination, byteCount);
 }
 
 int32_t ZkResizeHandle(ZkHandle handle, uint64_t byteCount) {
-  return DORVANEU_FORWARD(ZkResizeHandle)(handle, byteCount);
+  return resolved<decltype(&ZkResizeHandle)>(nDORVANE100::kZkResizeHandle)(handle, byteCount);
 }
 
-void ZkFreeHandle(ZkHandle handle) { DORVANEU_FORWARD(ZkFreeHandle)(handle); }
+void ZkFreeHandle(ZkHandle handle) {
+  resolved<decltype(&ZkFreeHandle)>(nDORVANE100::kZkFreeHandle)(handle);
+}
 
 void ZkZeroBytes(void* destination, uint64_t byteCount) {
-  DORVANEU_FORWARD(ZkZeroBytes)(destination, byteCount);
+  resolved<decltype(&ZkZeroBytes)>(nDORVANE100::kZkZeroBytes)(destination, byteCount);
 }
 
 int32_t ZkCompareChars(const char* left, const char* right) {
-  return DORVANEU_FORWARD(ZkCompareChars)(left, right);
+  return resolved<decltype(&ZkCompareChars)>(nDORVANE100::kZkCompareChars)(left, right);
 }
 
-uint64_t ZkHandleSize(ZkHandle handle) { return DORVANEU_FORWARD(ZkHandleSize)(handle); }
+uint64_t ZkHandleSize(ZkHandle handle) {
+  return resolved<decltype(&ZkHandleSize)>(nDORVANE100::kZkHandleSize)(handle);
+}
 
-void ZkLowerCase(char* text, uint64_t byteCount) { DORVANEU_FORWARD(ZkLowerCase)(text, byteCount); }
+void ZkLowerCase(char* text, uint64_t byteCount) {
+  resolved<decltype(&ZkLowerCase)>(nDORVANE100::kZkLowerCase)(text, byteCount);
+}
 
 }  // extern "C"

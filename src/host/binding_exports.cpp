@@ -1,0 +1,27 @@
+// The runtime-binding exports: the host tells the library which runtime
+// module serves it. Each setter stores its value and then calls the hook, an
+// empty function that the host may watch; the hook is one function exported
+// under two names.
+#include "dorvaneu.h"
+
+#include "host/binding_settings.h"
+
+extern "C" {
+
+DORVANEU_EXPORT void SetZKRTModuleHook(void) {}
+
+// The same function under its second name (the module definition file does
+// the same for the DLL).
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void) __attribute__((alias("SetZKRTModuleHook")));
+
+DORVANEU_EXPORT void SetZKRTModule(void* module) {
+  nDORVANE100::gRuntimeModule.store(module, std::memory_order_relaxed);
+  SetZKRTModuleHook();
+}
+
+DORVANEU_EXPORT void SetZKRTTLSIndex(uint32_t index) {
+  nDORVANE100::gRuntimeTlsIndex.store(index, std::memory_order_relaxed);
+  SetZKRTModuleHook();
+}
+
+}  // extern "C"

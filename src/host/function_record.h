@@ -1,0 +1,49 @@
+// The per-function cache of the runtime binding: one record per runtime
+// function, eight slots each, every slot naming one runtime module and the
+// address that module exports under the record's name.
+//
+// All records are constant-initialised to zero: nothing runs to build them,
+// so the binding works from the first instruction after load and nothing
+// needs tearing down at unload. Slots are never freed; a record serves at
+// most eight different modules at a time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace nDORVANE100 {
+
+inline constexpr size_t kSlotsPerRecord = 8;
+
+// Three words, each read and written whole. Their meaning and the protocol
+// that keeps them consistent are in binding_cache.h.
+struct tFunctionSlot {
+  std::atomic<uint64_t> module{0};
+  std::atomic<uint64_t> stamp{0};
+  std::atomic<uint64_t> function{0};
+};
+
+struct tFunctionRecord {
+  tFunctionSlot slots[kSlotsPerRecord];
+  char name[16];  // the exported name, NUL-terminated
+};
+
+// The records of the ten runtime functions, in this order.
+enum tRuntimeFunction : size_t {
+  kZkAllocHandle,
+  kZkCharCount,
+  kZkResizeArray,
+  kZkCopyBytes,
+  kZkResizeHandle,
+  kZkFreeHandle,
+  kZkZeroBytes,
+  kZkCompareChars,
+  kZkHandleSize,
+  kZkLowerCase,
+  kRuntimeFunctionCount
+};
+
+extern tFunctionRecord gRuntimeFunctionRecords[kRuntimeFunctionCount];
+
+}  // namespace nDORVANE100
