@@ -26,7 +26,7 @@ struct tFunctionSlot {
 
 struct tFunctionRecord {
   tFunctionSlot slots[kSlotsPerRecord];
-  char name[16];  // the exported name, NUL-terminated
+  char name[24];  // the exported name, NUL-terminated
 };
 
 // The records of the ten runtime functions, in this order.
