@@ -1,36 +1,15 @@
 // The registry's use of the library's own memory: look-ups allocate nothing,
 // and an exhausted allocation leaves the lock free and no half-built hash.
-// This program replaces the global allocation functions to count and refuse
-// allocations of the calling thread.
+// The allocations of the calling thread are counted and refused through
+// support/allocation_control.h.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hashes/hash_registry.h"
-
-namespace {
-
-thread_local long tAllocations = 0;
-thread_local long tAllowedBeforeFailure = -1;  // negative: never refuse
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (tAllowedBeforeFailure == 0) throw std::bad_alloc();
-  if (tAllowedBeforeFailure > 0) --tAllowedBeforeFailure;
-  ++tAllocations;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#include "support/allocation_control.h"
 
 namespace nDORVANE100 {
 namespace {
@@ -41,6 +20,7 @@ const std::string kName = "a hash name that is much too long for any short strin
 const std::string kKey = "a key that is also much too long for any short string buffer";
 const std::string kOtherKey = "another key that is also much too long for a short string buffer";
 const std::string kItem = "an item that is long enough to live on the heap of the library";
+const std::string kReplacement(kItem.size(), 'r');
 
 class RegistryAllocations : public ::testing::Test {
  protected:
@@ -48,7 +28,6 @@ class RegistryAllocations : public ::testing::Test {
     registry.insertItem(kName, kKey, kItem);
     registry.insertItem(kName, kOtherKey, kItem);
     output.reserve(2 * kItem.size());
-    tAllocations = 0;
   }
 
   tHashMapSingleton registry;
@@ -64,8 +43,7 @@ class LookupWithoutAllocation : public RegistryAllocations,
                                 public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(LookupWithoutAllocation, AllocatesNothing) {
-  GetParam().operation(registry, output);
-  EXPECT_EQ(tAllocations, 0);
+  EXPECT_EQ(dorvaneu_test::allocationsOf([&] { GetParam().operation(registry, output); }), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,11 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         LookupCase{"insertItem_replacing_an_item_of_equal_size",
                    [](tHashMapSingleton& r, std::string& out) {
-                     const std::string replacement(kItem.size(), 'r');
-                     tAllocations = 0;
-                     r.insertItem(kName, kKey, replacement);
+                     r.insertItem(kName, kKey, kReplacement);
                      EXPECT_TRUE(r.getItem(kName, kKey, out));
-                     EXPECT_EQ(out, replacement);
+                     EXPECT_EQ(out, kReplacement);
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -123,14 +99,15 @@ TEST_P(InsertIntoMissingHashRunningOutOfMemory, LeavesNoHalfBuiltHash) {
   tHashMapSingleton registry;
   for (long allowed = 0;; ++allowed) {
     ASSERT_LT(allowed, 100) << "the insertion never succeeded";
-    tAllowedBeforeFailure = allowed;
     bool refused = false;
-    try {
-      GetParam().insert(registry);
-    } catch (const std::bad_alloc&) {
-      refused = true;
+    {
+      dorvaneu_test::FailingAllocation failing(allowed);
+      try {
+        GetParam().insert(registry);
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
     }
-    tAllowedBeforeFailure = -1;
     ASSERT_TRUE(lockIsFreeForOtherThreads(registry));
     std::vector<std::string> names;
     registry.getMapNames(names);

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "failing_allocation.h"
+#include "support/allocation_control.h"
 
 #include "forced_creation_failure.h"
 #include "mutexes/mutex_registry.h"

@@ -1,33 +1,19 @@
 // Queries, and insertions of strings already present, must not allocate:
 // they then cannot fail on an exhausted allocation, and the lock is held for
 // as little as possible. This program counts the allocations made by the
-// thread under test through a replaced global operator new.
+// thread under test (support/allocation_control.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "sets/set_registry.h"
-
-namespace {
-
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t bytes) {
-  if (tCounting) ++tAllocations;
-  if (void* block = std::malloc(bytes != 0 ? bytes : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#include "support/allocation_control.h"
 
 namespace nDORVANE100 {
 namespace {
+
+using dorvaneu_test::allocationsOf;
 
 // Longer than any short-string buffer: a temporary std::string built from
 // one of these would have to allocate.
@@ -42,15 +28,6 @@ class AllocationFree : public ::testing::Test {
     registry.insertString(kName, kString);
     std::string emptySet = "empty set of a long enough name, beyond any buffer";
     ASSERT_TRUE(registry.createSet(emptySet));
-  }
-
-  template <typename Operation>
-  long allocationsOf(Operation&& operation) {
-    tAllocations = 0;
-    tCounting = true;
-    operation();
-    tCounting = false;
-    return tAllocations;
   }
 
   tSetSingleton registry;

@@ -1,12 +1,14 @@
-#include "failing_allocation.h"
+#include "support/allocation_control.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
 // Allocations still to pass before the one that fails; negative: none fails.
-thread_local int tAllocationsToPass = -1;
+thread_local long tAllocationsToPass = -1;
 thread_local bool tFailed = false;
 
 }  // namespace
@@ -18,12 +20,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
   }
   if (tAllocationsToPass > 0) --tAllocationsToPass;
+  if (tCounting) ++tAllocations;
   if (void* block = std::malloc(size != 0 ? size : 1)) return block;
   throw std::bad_alloc();
 }
 
 // Every other form goes through the one above, so that each allocation is
-// counted and every block is freed the way it was allocated.
+// seen and every block is freed the way it was allocated.
 void* operator new[](std::size_t size) { return ::operator new(size); }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -47,7 +50,16 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(
 
 namespace dorvaneu_test {
 
-FailingAllocation::FailingAllocation(int allocationsToPass) {
+AllocationCounter::AllocationCounter() {
+  tAllocations = 0;
+  tCounting = true;
+}
+
+AllocationCounter::~AllocationCounter() { tCounting = false; }
+
+long AllocationCounter::count() const { return tAllocations; }
+
+FailingAllocation::FailingAllocation(long allocationsToPass) {
   tFailed = false;
   tAllocationsToPass = allocationsToPass;
 }

@@ -1,0 +1,41 @@
+// Control over the library's own heap use, for the test programs that link
+// this support: it replaces the global operator new and delete, and lets a
+// test count the allocations of the calling thread or make one of them fail
+// (a countdown allocator). Other threads are never affected.
+#pragma once
+
+namespace dorvaneu_test {
+
+// Counts the calling thread's allocations while it is alive.
+class AllocationCounter {
+ public:
+  AllocationCounter();
+  ~AllocationCounter();
+  AllocationCounter(const AllocationCounter&) = delete;
+  AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+  long count() const;
+};
+
+// Counts the allocations that `operation` makes on the calling thread.
+template <typename Operation>
+long allocationsOf(Operation&& operation) {
+  AllocationCounter counter;
+  operation();
+  return counter.count();
+}
+
+// While alive, the allocation of the calling thread that follows
+// `allocationsToPass` successful ones throws std::bad_alloc.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(long allocationsToPass);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+  // Whether the chosen allocation has happened (and failed) yet.
+  bool happened() const;
+};
+
+}  // namespace dorvaneu_test
