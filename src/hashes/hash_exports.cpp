@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/created_name.h"
 #include "convert/host_conversion.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
@@ -11,6 +12,7 @@
 #include "hashes/item_conversion.h"
 
 using nDORVANE100::answerYesNo;
+using nDORVANE100::createUnderRuntimeName;
 using nDORVANE100::gHashRegistry;
 using nDORVANE100::runExport;
 using nDORVANE100::textArgument;
@@ -20,16 +22,8 @@ extern "C" {
 
 DORVANEU_EXPORT int32_t vexuCreateHash(HostStringHandle name) {
   return answerYesNo([&] {
-    std::string hashName;
-    tStatus readStatus;
-    nDORVANE100::ReadHostString(&name, hashName, readStatus);
-    if (!gHashRegistry.createHash(hashName)) return false;
-    // A null handle cannot be given a block the caller would ever see.
-    if (name != nullptr) {
-      tStatus writeStatus;
-      nDORVANE100::WriteHostString(hashName, &name, writeStatus);
-    }
-    return true;
+    return createUnderRuntimeName(name,
+                                  [](std::string& text) { return gHashRegistry.createHash(text); });
   });
 }
 

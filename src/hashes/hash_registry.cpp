@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "frame/generated_name.h"
+
 namespace nDORVANE100 {
 namespace {
 
@@ -40,14 +42,7 @@ tHashMapSingleton::~tHashMapSingleton() {
 
 bool tHashMapSingleton::createHash(std::string& name) {
   tLockGuard guard(lock);
-  if (name.empty()) {
-    const uint32_t number = nameCounter;
-    nameCounter = number + 1u;  // wraps modulo 2^32
-    // The counter's 32 bits are written as a signed number.
-    std::string generated(kGeneratedNamePrefix);
-    generated += std::to_string(static_cast<int32_t>(number));
-    name = std::move(generated);
-  }
+  if (name.empty()) assignGeneratedName(name, kGeneratedNamePrefix, nameCounter++);
   auto position = hashes.lower_bound(std::string_view(name));
   if (position != hashes.end() && position->first == name) return false;
   hashes.emplace_hint(position, name, tHash());

@@ -1,7 +1,8 @@
 #include "sets/set_registry.h"
 
-#include <charconv>
 #include <utility>
+
+#include "frame/generated_name.h"
 
 namespace nDORVANE100 {
 
@@ -18,17 +19,7 @@ tSetSingleton::~tSetSingleton() {
 
 bool tSetSingleton::createSet(std::string& name) {
   tLockGuard guard(lock);
-  if (name.empty()) {
-    const uint32_t number = nameCounter++;
-    // The counter's 32 bits read as a signed number: past 2^31 the suffix
-    // turns negative and counts back towards zero.
-    char digits[16];
-    const auto written =
-        std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(number)).ptr;
-    name.reserve(kGeneratedNamePrefix.size() + static_cast<size_t>(written - digits));
-    name.assign(kGeneratedNamePrefix);
-    name.append(digits, written);
-  }
+  if (name.empty()) assignGeneratedName(name, kGeneratedNamePrefix, nameCounter++);
   const auto position = sets.lower_bound(name);
   if (position != sets.end() && position->first == name) return false;
   sets.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/created_name.h"
 #include "convert/host_conversion.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
@@ -13,6 +14,7 @@
 #include "sets/u32_text_reading.h"
 
 using nDORVANE100::answerYesNo;
+using nDORVANE100::createUnderRuntimeName;
 using nDORVANE100::gSetRegistry;
 using nDORVANE100::runExport;
 using nDORVANE100::textArgument;
@@ -22,17 +24,7 @@ extern "C" {
 
 DORVANEU_EXPORT int32_t vexuCreateSet(HostStringHandle name) {
   return answerYesNo([&] {
-    std::string text;
-    tStatus readStatus;
-    nDORVANE100::ReadHostString(&name, text, readStatus);
-    if (!gSetRegistry.createSet(text)) return false;
-    // The name goes back into the caller's own string. A null handle has no
-    // string to receive it: writing would make a handle nobody owns.
-    if (name != nullptr) {
-      tStatus writeStatus;
-      nDORVANE100::WriteHostString(text, &name, writeStatus);
-    }
-    return true;
+    return createUnderRuntimeName(name, [](std::string& text) { return gSetRegistry.createSet(text); });
   });
 }
 
