@@ -26,14 +26,14 @@ class tCriticalSection {
   // Deletes the system lock if it exists; harmless when it never did.
   void release();
 
-  void enter() { platform::enterCriticalSection(criticalSection_); }
-  void leave() { platform::leaveCriticalSection(criticalSection_); }
+  void enter() { platform::enterCriticalSection(criticalSection); }
+  void leave() { platform::leaveCriticalSection(criticalSection); }
 
-  bool isInitialised() const { return initialised_ != 0; }
+  bool isInitialised() const { return initialised != 0; }
 
  private:
-  platform::tCriticalSectionStorage criticalSection_ = {};
-  uint8_t initialised_ = 0;  // set exactly while criticalSection_ exists
+  platform::tCriticalSectionStorage criticalSection = {};
+  uint8_t initialised = 0;  // set exactly while criticalSection exists
 };
 
 // Enters on construction, leaves on every way out of the scope.

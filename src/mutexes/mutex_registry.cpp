@@ -8,18 +8,18 @@ using nKVOMAL000::tSemaphore;
 
 tMutexSingleton::tMutexSingleton() {
   tStatus status;
-  lock_.initialize(status);
+  lock.initialize(status);
 }
 
 tMutexSingleton::~tMutexSingleton() {
-  mutexes_.clear();
-  lock_.release();
+  mutexes.clear();
+  lock.release();
 }
 
 tMutexSingleton::tSemaphoreOwner tMutexSingleton::find(std::string_view name) {
-  tLockGuard guard(lock_);
-  const auto entry = mutexes_.find(name);
-  return entry != mutexes_.end() ? entry->second : tSemaphoreOwner();
+  tLockGuard guard(lock);
+  const auto entry = mutexes.find(name);
+  return entry != mutexes.end() ? entry->second : tSemaphoreOwner();
 }
 
 bool tMutexSingleton::createMutex(std::string_view name) {
@@ -29,10 +29,10 @@ bool tMutexSingleton::createMutex(std::string_view name) {
   // entry then holds a semaphore without handle.
   tStatus ignored;
   auto semaphore = std::make_shared<tSemaphore>(ignored);
-  tLockGuard guard(lock_);
-  const auto place = mutexes_.lower_bound(name);
-  if (place != mutexes_.end() && place->first == name) return false;
-  mutexes_.emplace_hint(place, name, std::move(semaphore));
+  tLockGuard guard(lock);
+  const auto place = mutexes.lower_bound(name);
+  if (place != mutexes.end() && place->first == name) return false;
+  mutexes.emplace_hint(place, name, std::move(semaphore));
   return true;
 }
 
@@ -53,12 +53,12 @@ bool tMutexSingleton::releaseMutex(std::string_view name) {
 bool tMutexSingleton::destroyMutex(std::string_view name) {
   // The entry leaves the map under the lock; its name and, when no other
   // thread still uses it, its semaphore are freed after the lock is left.
-  decltype(mutexes_)::node_type removed;
+  decltype(mutexes)::node_type removed;
   {
-    tLockGuard guard(lock_);
-    const auto entry = mutexes_.find(name);
-    if (entry == mutexes_.end()) return false;
-    removed = mutexes_.extract(entry);
+    tLockGuard guard(lock);
+    const auto entry = mutexes.find(name);
+    if (entry == mutexes.end()) return false;
+    removed = mutexes.extract(entry);
   }
   return true;
 }

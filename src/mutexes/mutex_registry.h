@@ -59,8 +59,8 @@ class tMutexSingleton {
 
   // Names compare as unsigned bytes, case-sensitively; the transparent
   // comparator lets a look-up use the caller's text without copying it.
-  std::map<std::string, tSemaphoreOwner, std::less<>> mutexes_;
-  tCriticalSection lock_;
+  std::map<std::string, tSemaphoreOwner, std::less<>> mutexes;
+  tCriticalSection lock;
 };
 
 }  // namespace nDORVANE100

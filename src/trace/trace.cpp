@@ -3,10 +3,10 @@
 namespace nDORVANE100::nKVOMAL000 {
 
 tTrace::~tTrace() {
-  active_ = 0;
-  if (lockConstructed_ != 0) {
-    lock_.release();
-    lockConstructed_ = 0;
+  active = 0;
+  if (lockConstructed != 0) {
+    lock.release();
+    lockConstructed = 0;
   }
 }
 

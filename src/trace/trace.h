@@ -14,23 +14,23 @@ namespace nDORVANE100::nKVOMAL000 {
 
 class tTrace {
  public:
-  constexpr explicit tTrace(iTraceDestination* destination) : destination_(destination) {}
+  constexpr explicit tTrace(iTraceDestination* target) : destination(target) {}
   tTrace(const tTrace&) = delete;
   tTrace& operator=(const tTrace&) = delete;
 
   // Clears `active`; releases the lock if it was constructed.
   virtual ~tTrace();
 
-  iTraceDestination* destination() const { return destination_; }
-  bool isActive() const { return active_ != 0; }
-  bool isLockConstructed() const { return lockConstructed_ != 0; }
-  bool isLockInitialised() const { return lock_.isInitialised(); }
+  iTraceDestination* traceDestination() const { return destination; }
+  bool isActive() const { return active != 0; }
+  bool isLockConstructed() const { return lockConstructed != 0; }
+  bool isLockInitialised() const { return lock.isInitialised(); }
 
  private:
-  iTraceDestination* destination_;
-  uint8_t active_ = 1;
-  uint8_t lockConstructed_ = 0;  // set exactly while lock_ is constructed
-  tCriticalSection lock_;
+  iTraceDestination* destination;
+  uint8_t active = 1;
+  uint8_t lockConstructed = 0;  // set exactly while `lock` is constructed
+  tCriticalSection lock;
 };
 
 }  // namespace nDORVANE100::nKVOMAL000

@@ -245,7 +245,7 @@ TEST(ConsoleTraceDestination, NamesItsOutputFunction) {
 // ---- the static instances ---------------------------------------------------
 
 TEST(TraceStaticObjects, HoldTheirFixedInitialState) {
-  EXPECT_EQ(gTrace.destination(), &gConsoleTraceDestination);
+  EXPECT_EQ(gTrace.traceDestination(), &gConsoleTraceDestination);
   EXPECT_TRUE(gTrace.isActive());
   EXPECT_FALSE(gTrace.isLockConstructed());
   EXPECT_FALSE(gTrace.isLockInitialised());
