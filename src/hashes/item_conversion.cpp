@@ -9,15 +9,15 @@
 namespace nDORVANE100 {
 namespace {
 
-// Gives the runtime string held in `string` room for `item` and fills it.
+// Gives the runtime string held in `*variable` room for `item` and fills it.
 // The runtime may move the block when it resizes it: it is reached through
-// the handle only afterwards. `string` is never null.
-bool fillString(std::string_view item, HostStringHandle string) {
-  ZkHandle variable = asZkHandle(string);
-  if (ZkResizeArray(kZkTypeBytes, 1, &variable, static_cast<int64_t>(item.size())) != 0) {
+// the handle only afterwards. `*variable` is never null.
+bool fillString(std::string_view item, HostStringHandle* variable) {
+  if (ZkResizeArray(kZkTypeBytes, 1, reinterpret_cast<ZkHandle*>(variable),
+                    static_cast<int64_t>(item.size())) != 0) {
     return false;
   }
-  HostStringBlock* block = blockOf(string);
+  HostStringBlock* block = blockOf(*variable);
   if (block == nullptr) return false;
   if (!item.empty()) ZkCopyBytes(item.data(), stringBytes(block), item.size());
   block->length = static_cast<int32_t>(item.size());
@@ -40,7 +40,7 @@ bool WriteHostItem(std::string_view item, HostStringHandle string) {
   // The runtime would give a null handle a new block that the caller could
   // never see: only an existing handle receives the item.
   if (string == nullptr || item.size() > kLargestHostCount) return false;
-  return fillString(item, string);
+  return fillString(item, &string);
 }
 
 void ReadHostItemArray(const HostStringArrayHandle* variable, std::vector<std::string>& items) {
@@ -62,10 +62,14 @@ void WriteHostItemArray(const std::vector<std::string>& items, HostStringArrayHa
   for (size_t i = 0; i < items.size(); ++i) {
     HostStringArrayBlock* block = blockOf(*variable);
     if (block == nullptr) return;
-    const HostStringHandle element = *arrayElement(block, i);
+    HostStringHandle element = *arrayElement(block, i);
     if (element == nullptr) return;
-    // A refused resize leaves the element a string of length 0.
-    if (!items[i].empty()) fillString(items[i], element);
+    if (items[i].empty()) continue;
+    // Filled through a copy of the element's handle, stored back afterwards:
+    // the array block is reached afresh after the runtime calls. A refused
+    // resize leaves the element a string of length 0.
+    fillString(items[i], &element);
+    *arrayElement(blockOf(*variable), i) = element;
   }
 }
 
