@@ -2,8 +2,9 @@
 // named sets from several threads at once. Each worker fills a set of its
 // own with numbers and adds its name to one shared set; then the main thread
 // reads everything back through the same exports and prints what it sees.
-// Last it exchanges a set as runtime strings and arrays, built in the
-// stand-in runtime module that it loads beside the library.
+// Then it exchanges a set and a hash as runtime strings and arrays, built in
+// the stand-in runtime module that it loads beside the library, passes a
+// named mutex between threads and writes a trace line.
 // Exits with 1 when the library cannot be loaded or what it reads back is
 // not what the workers left.
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "dorvaneu.h"
 #include "module_loader.h"
+#include "mutexes_and_trace.h"
+#include "runtime_hashes.h"
 #include "runtime_sets.h"
 
 namespace {
@@ -109,8 +112,11 @@ int main() {
   std::printf("after deleting \"workers\": %d\n", afterDelete);
   asExpected = asExpected && afterDelete == 0;
 
-  // Sets exchanged as runtime strings and arrays, through the stand-in runtime.
+  // Sets and hashes exchanged as runtime strings and arrays, through the
+  // stand-in runtime; then named mutexes and the trace export.
   asExpected = showRuntimeSets(module) && asExpected;
+  asExpected = showRuntimeHashes(module) && asExpected;
+  asExpected = showMutexesAndTrace(module) && asExpected;
 
   std::printf(asExpected ? "all as expected\n" : "UNEXPECTED RESULTS\n");
   return asExpected ? 0 : 1;
