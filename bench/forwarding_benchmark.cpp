@@ -1,0 +1,87 @@
+// The cost of the forwarding path that every runtime call of the library
+// takes: locating the runtime module that serves the calling thread, finding
+// the bound function in its record and passing the call on. A forwarded
+// ZkCharCount on a short text is set against a direct call of the runtime's
+// function through a function pointer, with the module given by
+// SetZKRTModule, with it given through the thread slot, and with neither
+// (the module is then found by its file name).
+//
+// The forwarding entries are not exports, so this program links the
+// library's core objects and calls them directly; the runtime is the lean
+// runtime, loaded as a separate module.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "dorvaneu.h"
+#include "host/runtime_interface.h"
+#include "support/host.h"
+
+namespace dorvaneu_bench {
+namespace {
+
+constexpr char kShortText[] = "twelve bytes";
+constexpr uint32_t kNoThreadSlot = 4294967295u;
+
+// How the library is told which runtime module serves the caller.
+enum class Binding { kModule, kThreadSlot, kNeither };
+
+// The module handle the library expects: where the module's image starts.
+void* leanRuntimeImage() {
+  Dl_info info{};
+  dladdr(reinterpret_cast<void*>(leanRuntime().charCount), &info);
+  return info.dli_fbase;
+}
+
+pthread_key_t threadSlot() {
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    pthread_key_create(&created, nullptr);
+    return created;
+  }();
+  return key;
+}
+
+void bind(Binding binding) {
+  SetZKRTModule(binding == Binding::kModule ? leanRuntimeImage() : nullptr);
+  pthread_setspecific(threadSlot(), binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);
+  SetZKRTTLSIndex(binding == Binding::kThreadSlot ? static_cast<uint32_t>(threadSlot()) : kNoThreadSlot);
+}
+
+template <Binding kBinding>
+void Forwarded(benchmark::State& state) {
+  bind(kBinding);
+  int64_t total = 0;
+  for (auto _ : state) {
+    total += ZkCharCount(kShortText);
+    benchmark::ClobberMemory();
+  }
+  if (total != static_cast<int64_t>(state.iterations()) * (sizeof(kShortText) - 1)) {
+    state.SkipWithError("wrong length");
+  }
+  bind(Binding::kNeither);
+}
+
+void Direct(benchmark::State& state) {
+  const auto charCount = leanRuntime().charCount;
+  int64_t total = 0;
+  for (auto _ : state) {
+    total += charCount(kShortText);
+    benchmark::ClobberMemory();
+  }
+  if (total != static_cast<int64_t>(state.iterations()) * (sizeof(kShortText) - 1)) {
+    state.SkipWithError("wrong length");
+  }
+}
+
+BENCHMARK(Forwarded<Binding::kModule>)->Name("runtime.forward_module/export");
+BENCHMARK(Direct)->Name("runtime.forward_module/baseline");
+BENCHMARK(Forwarded<Binding::kThreadSlot>)->Name("runtime.forward_tls/export");
+BENCHMARK(Direct)->Name("runtime.forward_tls/baseline");
+BENCHMARK(Forwarded<Binding::kNeither>)->Name("runtime.forward_none/export");
+BENCHMARK(Direct)->Name("runtime.forward_none/baseline");
+
+}  // namespace
+}  // namespace dorvaneu_bench
