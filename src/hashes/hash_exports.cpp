@@ -36,9 +36,8 @@ DORVANEU_EXPORT void vexuInsertItemIntoHash(const char* name, const char* key,
                                             HostStringHandle item) {
   if (name == nullptr || key == nullptr) return;
   runExport([&] {
-    std::string bytes;
-    nDORVANE100::ReadHostItem(item, bytes);
-    gHashRegistry.insertItem(textArgument(name), textArgument(key), bytes);
+    const nDORVANE100::tHostItemCopy bytes(item);
+    gHashRegistry.insertItem(textArgument(name), textArgument(key), bytes.view());
   });
 }
 

@@ -1,6 +1,7 @@
 #include "hashes/item_conversion.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "convert/handle_layout.h"
 #include "convert/host_conversion_steps.h"
@@ -24,16 +25,28 @@ bool fillString(std::string_view item, HostStringHandle* variable) {
   return true;
 }
 
-}  // namespace
-
-void ReadHostItem(HostStringHandle string, std::string& item) {
+// All the bytes the runtime string states; empty for a null handle, a handle
+// without data and a length of 0 or less. Valid until the next runtime call.
+std::string_view heldItem(HostStringHandle string) {
   HostStringBlock* block = blockOf(string);
   const size_t length = block == nullptr ? 0 : statedCount(block->length);
-  if (length == 0) {
-    item.clear();
-    return;
+  if (length == 0) return {};
+  return std::string_view(reinterpret_cast<const char*>(stringBytes(block)), length);
+}
+
+}  // namespace
+
+void ReadHostItem(HostStringHandle string, std::string& item) { item.assign(heldItem(string)); }
+
+tHostItemCopy::tHostItemCopy(HostStringHandle string) {
+  const std::string_view held = heldItem(string);
+  if (held.size() <= kInlineBytes) {
+    if (!held.empty()) std::memcpy(inline_, held.data(), held.size());
+    view_ = std::string_view(inline_, held.size());
+  } else {
+    heap_.assign(held);
+    view_ = heap_;
   }
-  item.assign(reinterpret_cast<const char*>(stringBytes(block)), length);
 }
 
 bool WriteHostItem(std::string_view item, HostStringHandle string) {

@@ -8,6 +8,7 @@
 // while a registry lock is held.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,27 @@ namespace nDORVANE100 {
 // The item held by a runtime string: all `length` bytes. A null handle, a
 // handle without data or a length of 0 or less gives the empty item.
 void ReadHostItem(HostStringHandle string, std::string& item);
+
+// A copy of the item a runtime string holds, taken before a registry lock is
+// entered (the lock never covers a read of runtime memory). Items of up to
+// kInlineBytes are copied into the object itself, so that passing a small
+// item, the common case, costs no allocation; longer ones go to the heap.
+// The rules of ReadHostItem apply to what is copied.
+class tHostItemCopy {
+ public:
+  static constexpr size_t kInlineBytes = 256;
+
+  explicit tHostItemCopy(HostStringHandle string);
+  tHostItemCopy(const tHostItemCopy&) = delete;
+  tHostItemCopy& operator=(const tHostItemCopy&) = delete;
+
+  std::string_view view() const { return view_; }
+
+ private:
+  char inline_[kInlineBytes];
+  std::string heap_;  // used only for an item longer than kInlineBytes
+  std::string_view view_;
+};
 
 // Makes the caller's runtime string hold exactly `item` (length 0 for the
 // empty item), resizing it in place; the handle itself is never replaced,
