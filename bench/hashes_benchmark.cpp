@@ -1,0 +1,141 @@
+// Hash exports against the same container operations under the same kind of
+// lock: key look-ups, and the insertion of a 64-byte item (held in a runtime
+// string, as a runtime program passes it) under a key the hash holds, in
+// hashes of 1e3, 1e5 and 1e6 keys of 12 bytes.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dorvaneu.h"
+#include "support/allocation_counter.h"
+#include "support/baseline_lock.h"
+#include "support/host.h"
+#include "support/runtime_strings.h"
+#include "support/test_strings.h"
+
+namespace dorvaneu_bench {
+namespace {
+
+constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
+constexpr size_t kItemLength = 64;
+
+struct HashExports {
+  decltype(&vexuHashKeyExists) keyExists = DORVANEU_BENCH_EXPORT(vexuHashKeyExists);
+  decltype(&vexuInsertItemIntoHash) insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
+};
+
+const HashExports& hashExports() {
+  static const HashExports exports;
+  return exports;
+}
+
+// The item stored under a key: 64 bytes that differ from key to key.
+std::string itemFor(std::string_view key) {
+  std::string item;
+  while (item.size() < kItemLength) item.append(key);
+  item.resize(kItemLength);
+  return item;
+}
+
+// One hash of `size` keys with their items, held both by the library (under
+// `name`) and by the baseline container, with the keys to probe for and a
+// runtime string that holds a 64-byte item.
+struct HashData {
+  explicit HashData(size_t size)
+      : name("hash." + std::to_string(size)),
+        probes(probeStrings(0, size, kProbeCount)),
+        item(makeRuntimeString(itemFor("replacement item"))) {
+    RuntimeHandle stored = makeRuntimeString(std::string(kItemLength, ' '));
+    for (const std::string& key : testStrings(0, size)) {
+      const std::string text = itemFor(key);
+      overwriteRuntimeString(stored, text);
+      hashExports().insertItem(name.c_str(), key.c_str(), reinterpret_cast<HostStringHandle>(stored));
+      baseline.emplace(key, text);
+    }
+    leanRuntime().freeHandle(stored);
+  }
+
+  std::string name;
+  std::vector<std::string> probes;
+  RuntimeHandle item;
+  BaselineLock lock;
+  std::map<std::string, std::string, std::less<>> baseline;
+};
+
+HashData& hashData(size_t size) {
+  static std::map<size_t, std::unique_ptr<HashData>> cache;
+  std::unique_ptr<HashData>& data = cache[size];
+  if (!data) data = std::make_unique<HashData>(size);
+  return *data;
+}
+
+void KeyExistsExport(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  const auto keyExists = hashExports().keyExists;
+  const char* name = data.name.c_str();
+  size_t next = 0;
+  int64_t found = 0;
+  AllocationScope allocations;
+  for (auto _ : state) found += keyExists(name, data.probes[next++ & (kProbeCount - 1)].c_str());
+  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
+}
+
+void KeyExistsBaseline(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  size_t next = 0;
+  int64_t found = 0;
+  AllocationScope allocations;
+  for (auto _ : state) {
+    const std::string_view key(data.probes[next++ & (kProbeCount - 1)].c_str());
+    BaselineGuard guard(data.lock.get());
+    found += data.baseline.find(key) != data.baseline.end() ? 1 : 0;
+  }
+  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
+}
+
+void InsertItemExport(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  const auto insertItem = hashExports().insertItem;
+  const char* name = data.name.c_str();
+  const auto item = reinterpret_cast<HostStringHandle>(data.item);
+  size_t next = 0;
+  AllocationScope allocations;
+  for (auto _ : state) insertItem(name, data.probes[next++ & (kProbeCount - 1)].c_str(), item);
+  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+}
+
+void InsertItemBaseline(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  size_t next = 0;
+  AllocationScope allocations;
+  for (auto _ : state) {
+    const std::string_view key(data.probes[next++ & (kProbeCount - 1)].c_str());
+    const std::string_view item(static_cast<const char*>(*data.item) + 4, kItemLength);
+    BaselineGuard guard(data.lock.get());
+    const auto position = data.baseline.lower_bound(key);
+    if (position != data.baseline.end() && position->first == key) {
+      position->second.assign(item);
+    } else {
+      data.baseline.emplace_hint(position, key, item);
+    }
+  }
+  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+}
+
+void HashSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1000)->Arg(100000)->Arg(1000000);
+}
+
+BENCHMARK(KeyExistsExport)->Name("hashes.key_exists/export")->Apply(HashSizes);
+BENCHMARK(KeyExistsBaseline)->Name("hashes.key_exists/baseline")->Apply(HashSizes);
+BENCHMARK(InsertItemExport)->Name("hashes.insert_item/export")->Apply(HashSizes);
+BENCHMARK(InsertItemBaseline)->Name("hashes.insert_item/baseline")->Apply(HashSizes);
+
+}  // namespace
+}  // namespace dorvaneu_bench
