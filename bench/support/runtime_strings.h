@@ -22,12 +22,13 @@ int32_t runtimeArrayCount(RuntimeHandle array);
 // Element `index` of a runtime array of strings, as a view of its bytes.
 std::string_view runtimeArrayElement(RuntimeHandle array, int32_t index);
 
-// Replaces the array in `array` with a new runtime array of the strings of
-// `strings`, making the runtime calls a direct writer needs: the old array
-// and its elements freed, one allocation for the array, and per element one
-// allocation, one resize to its length and one copy of its bytes.
-template <typename Strings>
-void writeStringArray(const Strings& strings, RuntimeHandle& array);
+// Replaces the array in `array` with a new runtime array holding
+// `text(element)` for each element of `elements`, making the runtime calls
+// a direct writer needs: the old array and its elements freed, one
+// allocation for the array, and per element one allocation, one resize to
+// its length and one copy of its bytes.
+template <typename Elements, typename Text>
+void writeStringArray(const Elements& elements, Text text, RuntimeHandle& array);
 
 // Frees a runtime array of strings with every element, as the library does
 // before it hands out a new one; the variable is left null.
@@ -39,19 +40,20 @@ RuntimeHandle* runtimeArraySlot(RuntimeHandle array, size_t index);
 // Sets the 32-bit count or length at the start of a block.
 void setRuntimeCount(RuntimeHandle handle, int32_t count);
 
-template <typename Strings>
-void writeStringArray(const Strings& strings, RuntimeHandle& array) {
+template <typename Elements, typename Text>
+void writeStringArray(const Elements& elements, Text text, RuntimeHandle& array) {
   const LeanRuntime& runtime = leanRuntime();
   releaseStringArray(array);
-  array = runtime.allocHandle(8 + 8 * strings.size());
-  setRuntimeCount(array, static_cast<int32_t>(strings.size()));
+  array = runtime.allocHandle(8 + 8 * elements.size());
+  setRuntimeCount(array, static_cast<int32_t>(elements.size()));
   size_t index = 0;
-  for (const auto& text : strings) {
-    RuntimeHandle element = runtime.allocHandle(8);
-    *runtimeArraySlot(array, index++) = element;
-    runtime.resizeHandle(element, 4 + text.size());
-    setRuntimeCount(element, static_cast<int32_t>(text.size()));
-    runtime.copyBytes(text.data(), static_cast<char*>(*element) + 4, text.size());
+  for (const auto& element : elements) {
+    const std::string_view bytes = text(element);
+    RuntimeHandle string = runtime.allocHandle(8);
+    *runtimeArraySlot(array, index++) = string;
+    runtime.resizeHandle(string, 4 + bytes.size());
+    setRuntimeCount(string, static_cast<int32_t>(bytes.size()));
+    runtime.copyBytes(bytes.data(), static_cast<char*>(*string) + 4, bytes.size());
   }
 }
 
