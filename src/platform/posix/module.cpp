@@ -18,13 +18,20 @@
 namespace nDORVANE100::platform {
 namespace {
 
+// Rounds an address down to the start of its page. The page size is asked
+// for once: the stamp of a module is read on every forwarded runtime call,
+// and asking the system each time cost more than the rest of that read.
+uintptr_t pageMask() {
+  static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+  return mask;
+}
+
 // The address where this listed module's first loadable segment starts, as
 // the loader maps it (segment start rounded down to the page).
 uintptr_t mappedBase(const dl_phdr_info& info) {
-  const uintptr_t pageMask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
   for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
     if (info.dlpi_phdr[i].p_type == PT_LOAD) {
-      return (info.dlpi_addr + info.dlpi_phdr[i].p_vaddr) & pageMask;
+      return (info.dlpi_addr + info.dlpi_phdr[i].p_vaddr) & pageMask();
     }
   }
   return 0;
@@ -80,10 +87,9 @@ const unsigned char* buildIdOf(uintptr_t base, ElfW(Word)* length) {
   const auto* programHeaders = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
   // Load bias: the first loadable segment is mapped at `base`.
   uintptr_t bias = 0;
-  const uintptr_t pageMask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
   for (ElfW(Half) i = 0; i < header->e_phnum; ++i) {
     if (programHeaders[i].p_type == PT_LOAD) {
-      bias = base - (programHeaders[i].p_vaddr & pageMask);
+      bias = base - (programHeaders[i].p_vaddr & pageMask());
       break;
     }
   }
