@@ -10,7 +10,6 @@
 // library's core objects and calls them directly; the runtime is the lean
 // runtime, loaded as a separate module.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cstdint>
@@ -27,13 +26,6 @@ constexpr uint32_t kNoThreadSlot = 4294967295u;
 
 // How the library is told which runtime module serves the caller.
 enum class Binding { kModule, kThreadSlot, kNeither };
-
-// The module handle the library expects: where the module's image starts.
-void* leanRuntimeImage() {
-  Dl_info info{};
-  dladdr(reinterpret_cast<void*>(leanRuntime().charCount), &info);
-  return info.dli_fbase;
-}
 
 pthread_key_t threadSlot() {
   static const pthread_key_t key = [] {

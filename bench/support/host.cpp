@@ -54,7 +54,10 @@ LeanRuntime loadLeanRuntime() {
 
 void* loadLibrary() {
   leanRuntime();  // the runtime is in the process before the library
-  return openOrDie(programFolder() + DORVANEU_LIBRARY_FILE);
+  void* library = openOrDie(programFolder() + DORVANEU_LIBRARY_FILE);
+  using SetModule = void (*)(void*);
+  reinterpret_cast<SetModule>(symbolOrDie(library, "SetZKRTModule"))(leanRuntimeImage());
+  return library;
 }
 
 }  // namespace
@@ -62,6 +65,15 @@ void* loadLibrary() {
 const LeanRuntime& leanRuntime() {
   static const LeanRuntime runtime = loadLeanRuntime();
   return runtime;
+}
+
+void* leanRuntimeImage() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(leanRuntime().charCount), &info) == 0) {
+    std::fprintf(stderr, "cannot find the lean runtime's image\n");
+    std::exit(2);
+  }
+  return info.dli_fbase;
 }
 
 void* libraryExport(const char* name) {

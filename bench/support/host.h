@@ -26,8 +26,14 @@ struct LeanRuntime {
 // Loaded once, on first use, before the library.
 const LeanRuntime& leanRuntime();
 
-// The address of the library's export `name`; the library is loaded on first
-// use. Ends the program when the export is missing.
+// The lean runtime's module handle as the library takes it: the address
+// where the module's image starts.
+void* leanRuntimeImage();
+
+// The address of the library's export `name`. On first use the library is
+// loaded and told, as a runtime tells it, which module serves it
+// (SetZKRTModule with the lean runtime). Ends the program when the export is
+// missing.
 void* libraryExport(const char* name);
 
 template <typename Function>
