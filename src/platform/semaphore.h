@@ -50,10 +50,10 @@ class tSemaphore {
   void release();
 
   // False when the system refused to create the semaphore.
-  bool hasHandle() const { return handle_ != nullptr; }
+  bool hasHandle() const { return handle != nullptr; }
 
  private:
-  void* handle_ = nullptr;  // the system object; null when creation was refused
+  void* handle = nullptr;  // the system object; null when creation was refused
 };
 
 // Test seam: when set, construction asks the hook first. A hook answering 0

@@ -126,14 +126,14 @@ tSemaphore::tSemaphore(tStatus& status) {
   if (error == 0) {
     tSystemSemaphore* created = nullptr;
     error = static_cast<uint32_t>(createSystemSemaphore(created));
-    handle_ = created;
+    handle = created;
   }
-  if (handle_ == nullptr) recordCreationRefusal(own, error);
+  if (handle == nullptr) recordCreationRefusal(own, error);
   merge(status, own);
 }
 
 tSemaphore::~tSemaphore() {
-  tSystemSemaphore* semaphore = asSystem(handle_);
+  tSystemSemaphore* semaphore = asSystem(handle);
   if (semaphore == nullptr) return;
   pthread_cond_destroy(&semaphore->countAdded);
   pthread_mutex_destroy(&semaphore->mutex);
@@ -142,7 +142,7 @@ tSemaphore::~tSemaphore() {
 
 bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
   if (status.holdsError()) return false;
-  tSystemSemaphore* semaphore = asSystem(handle_);
+  tSystemSemaphore* semaphore = asSystem(handle);
   tWaitOutcome outcome = tWaitOutcome::kFailed;
   if (semaphore != nullptr) {
     pthread_mutex_lock(&semaphore->mutex);
@@ -163,7 +163,7 @@ bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
 }
 
 void tSemaphore::release() {
-  tSystemSemaphore* semaphore = asSystem(handle_);
+  tSystemSemaphore* semaphore = asSystem(handle);
   if (semaphore == nullptr) return;
   pthread_mutex_lock(&semaphore->mutex);
   const bool added = semaphore->count < kMaximumCount;

@@ -72,20 +72,20 @@ tSemaphore::tSemaphore(tStatus& status) {
   tStatus own;
   DWORD error = gCreationHook != nullptr ? gCreationHook() : 0;
   if (error == 0) {
-    handle_ = CreateSemaphoreA(nullptr, kInitialCount, kMaximumCount, nullptr);
-    if (handle_ == nullptr) error = GetLastError();
+    handle = CreateSemaphoreA(nullptr, kInitialCount, kMaximumCount, nullptr);
+    if (handle == nullptr) error = GetLastError();
   }
-  if (handle_ == nullptr) recordCreationRefusal(own, error);
+  if (handle == nullptr) recordCreationRefusal(own, error);
   merge(status, own);
 }
 
 tSemaphore::~tSemaphore() {
-  if (handle_ != nullptr) CloseHandle(asSystem(handle_));
+  if (handle != nullptr) CloseHandle(asSystem(handle));
 }
 
 bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
   if (status.holdsError()) return false;
-  switch (waitForCount(asSystem(handle_), timeoutMilliseconds)) {
+  switch (waitForCount(asSystem(handle), timeoutMilliseconds)) {
     case WAIT_OBJECT_0:
       return true;
     case WAIT_TIMEOUT:
@@ -97,6 +97,6 @@ bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
   }
 }
 
-void tSemaphore::release() { ReleaseSemaphore(asSystem(handle_), 1, nullptr); }
+void tSemaphore::release() { ReleaseSemaphore(asSystem(handle), 1, nullptr); }
 
 }  // namespace nDORVANE100::nKVOMAL000
