@@ -3,8 +3,9 @@
 export's median cost to the median cost of its baseline from the same run.
 
 Benchmarks come in pairs named "<path>/export/<args>" and
-"<path>/baseline/<args>". The medians of several repetitions keep the figures
-stable on a noisy machine.
+"<path>/baseline/<args>"; those named "<path>/direct/<args>" measure the lean
+runtime's own cost and are listed on their own. The medians of several
+repetitions keep the figures stable on a noisy machine.
 
   report.py [--binary PATH]... [--repetitions N] [--filter REGEX]
   report.py --smoke [--binary PATH]...   run every benchmark once; fail only
@@ -44,7 +45,6 @@ TARGETS = {
     "runtime.forward_module": ("difference", 5.0, None),
     "runtime.forward_tls": ("difference", 5.0, None),
     "runtime.forward_none": ("report", None, None),
-    "runtime.lean_alloc_free": ("report", None, None),
     "mutexes.uncontended": ("ratio", 1.5, None),
     "mutexes.ping_pong": ("ratio", 1.5, None),
     "trace.text100": ("ratio", 1.2, 0),
@@ -70,7 +70,9 @@ def run_program(binary, repetitions, filter_regex, smoke):
                     # that a slow phase of the machine hits export and
                     # baseline alike.
                     "--benchmark_enable_random_interleaving=true"]
-    completed = subprocess.run(command, stdout=sys.stderr if smoke else subprocess.DEVNULL)
+    # Diagnostics are kept back and shown only when the run fails.
+    completed = subprocess.run(command, stdout=sys.stderr if smoke else subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
     try:
         with open(out_path) as result:
             text = result.read()
@@ -79,6 +81,7 @@ def run_program(binary, repetitions, filter_regex, smoke):
     if not text and filter_regex:
         return {"benchmarks": []}  # the filter matched nothing in this program
     if completed.returncode != 0:
+        sys.stderr.write(completed.stderr)
         sys.exit("%s failed with exit code %d" % (binary, completed.returncode))
     return json.loads(text)
 
@@ -143,7 +146,10 @@ def report(entries):
     rows = []
     growth = {}
     throughput = []
+    direct = []
     for run_name, entry in sorted(entries.items()):
+        if "/direct" in run_name:
+            direct.append((run_name, nanoseconds(entry)))
         if "/export" not in run_name:
             continue
         baseline = entries.get(run_name.replace("/export", "/baseline", 1))
@@ -196,6 +202,14 @@ def report(entries):
         for path, args, export_rate, baseline_rate in throughput:
             print("| %s | %s | %s | %s |" % (path, args, format_number(export_rate and export_rate / 1e6, 2),
                                            format_number(baseline_rate and baseline_rate / 1e6, 2)))
+    if direct:
+        print()
+        print("The lean runtime's own cost:")
+        print()
+        print("| benchmark | ns |")
+        print("|---|---:|")
+        for run_name, time in direct:
+            print("| %s | %s |" % (run_name, format_number(time)))
     grown = [(path, sizes) for path, sizes in sorted(growth.items()) if len(sizes) == 2]
     if grown:
         print()
