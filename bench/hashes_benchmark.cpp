@@ -21,7 +21,6 @@ namespace dorvaneu_bench {
 namespace {
 
 constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
-constexpr size_t kItemLength = 64;
 
 struct HashExports {
   decltype(&vexuHashKeyExists) keyExists = DORVANEU_BENCH_EXPORT(vexuHashKeyExists);
@@ -33,14 +32,6 @@ const HashExports& hashExports() {
   return exports;
 }
 
-// The item stored under a key: 64 bytes that differ from key to key.
-std::string itemFor(std::string_view key) {
-  std::string item;
-  while (item.size() < kItemLength) item.append(key);
-  item.resize(kItemLength);
-  return item;
-}
-
 // One hash of `size` keys with their items, held both by the library (under
 // `name`) and by the baseline container, with the keys to probe for and a
 // runtime string that holds a 64-byte item.
@@ -48,10 +39,10 @@ struct HashData {
   explicit HashData(size_t size)
       : name("hash." + std::to_string(size)),
         probes(probeStrings(0, size, kProbeCount)),
-        item(makeRuntimeString(itemFor("replacement item"))) {
-    RuntimeHandle stored = makeRuntimeString(std::string(kItemLength, ' '));
+        item(makeRuntimeString(testItem("replacement item"))) {
+    RuntimeHandle stored = makeRuntimeString(std::string(kTestItemLength, ' '));
     for (const std::string& key : testStrings(0, size)) {
-      const std::string text = itemFor(key);
+      const std::string text = testItem(key);
       overwriteRuntimeString(stored, text);
       hashExports().insertItem(name.c_str(), key.c_str(), reinterpret_cast<HostStringHandle>(stored));
       baseline.emplace(key, text);
@@ -81,7 +72,7 @@ void KeyExistsExport(benchmark::State& state) {
   int64_t found = 0;
   AllocationScope allocations;
   for (auto _ : state) found += keyExists(name, data.probes[next++ & (kProbeCount - 1)].c_str());
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
 }
 
@@ -95,7 +86,7 @@ void KeyExistsBaseline(benchmark::State& state) {
     BaselineGuard guard(data.lock.get());
     found += data.baseline.find(key) != data.baseline.end() ? 1 : 0;
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
 }
 
@@ -107,7 +98,7 @@ void InsertItemExport(benchmark::State& state) {
   size_t next = 0;
   AllocationScope allocations;
   for (auto _ : state) insertItem(name, data.probes[next++ & (kProbeCount - 1)].c_str(), item);
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
 }
 
 void InsertItemBaseline(benchmark::State& state) {
@@ -116,7 +107,7 @@ void InsertItemBaseline(benchmark::State& state) {
   AllocationScope allocations;
   for (auto _ : state) {
     const std::string_view key(data.probes[next++ & (kProbeCount - 1)].c_str());
-    const std::string_view item(static_cast<const char*>(*data.item) + 4, kItemLength);
+    const std::string_view item(static_cast<const char*>(*data.item) + 4, kTestItemLength);
     BaselineGuard guard(data.lock.get());
     const auto position = data.baseline.lower_bound(key);
     if (position != data.baseline.end() && position->first == key) {
@@ -125,7 +116,7 @@ void InsertItemBaseline(benchmark::State& state) {
       data.baseline.emplace_hint(position, key, item);
     }
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
 }
 
 void HashSizes(benchmark::internal::Benchmark* benchmark) {

@@ -19,7 +19,6 @@ namespace dorvaneu_bench {
 namespace {
 
 constexpr uint64_t kElementCount = 1000000;
-constexpr size_t kItemLength = 64;
 
 const std::vector<std::string>& memoryStrings() {
   static const std::vector<std::string> strings = testStrings(0, kElementCount);
@@ -59,7 +58,7 @@ void SetMemoryBaseline(benchmark::State& state) {
 }
 
 const std::string& memoryItem() {
-  static const std::string item(kItemLength, 'i');
+  static const std::string item = testItem("memory");
   return item;
 }
 

@@ -56,7 +56,7 @@ void AcquireReleaseExport(benchmark::State& state) {
     acquired += exports.acquire("bench.mutex", kNoLimit);
     exports.release("bench.mutex");
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");
 }
 
@@ -70,7 +70,7 @@ void AcquireReleaseBaseline(benchmark::State& state) {
     acquired += semaphore.acquire(kNoLimit, status) ? 1 : 0;
     semaphore.release();
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");
 }
 

@@ -117,7 +117,7 @@ def machine():
                     break
     except OSError:
         pass
-    return "%s, nproc %d, %s %s" % (model, os.cpu_count() or 0, platform.system(), platform.release())
+    return "%s, nproc %d, %s %s" % (model, len(os.sched_getaffinity(0)), platform.system(), platform.release())
 
 
 def format_number(value, digits=1):

@@ -64,10 +64,6 @@ SetData& setData(size_t size) {
   return *data;
 }
 
-void reportAllocations(benchmark::State& state, const AllocationScope& allocations) {
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
-}
-
 // ---- look-ups -------------------------------------------------------------
 
 template <bool kHit>
@@ -77,13 +73,13 @@ void ExistsExport(benchmark::State& state) {
   const std::vector<std::string>& probes = kHit ? data.hits : data.misses;
   const char* name = data.name.c_str();
   size_t next = 0;
-  int32_t found = 0;
+  int64_t found = 0;
   AllocationScope allocations;
   for (auto _ : state) {
     found += exists(name, probes[next++ & (kProbeCount - 1)].c_str());
   }
   reportAllocations(state, allocations);
-  if (found != (kHit ? static_cast<int32_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
+  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
 }
 
 template <bool kHit>
@@ -91,7 +87,7 @@ void ExistsBaseline(benchmark::State& state) {
   SetData& data = setData(static_cast<size_t>(state.range(0)));
   const std::vector<std::string>& probes = kHit ? data.hits : data.misses;
   size_t next = 0;
-  int32_t found = 0;
+  int64_t found = 0;
   AllocationScope allocations;
   for (auto _ : state) {
     const std::string_view probe(probes[next++ & (kProbeCount - 1)].c_str());
@@ -99,7 +95,7 @@ void ExistsBaseline(benchmark::State& state) {
     found += data.baseline.find(probe) != data.baseline.end() ? 1 : 0;
   }
   reportAllocations(state, allocations);
-  if (found != (kHit ? static_cast<int32_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
+  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
 }
 
 // ---- insertions -----------------------------------------------------------
@@ -146,7 +142,7 @@ void InsertNewExport(benchmark::State& state) {
     }
     exports.insert(name, data.fresh[next++].c_str());
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   for (size_t i = 0; i < next; ++i) exports.remove(name, data.fresh[i].c_str());
 }
 
@@ -165,7 +161,7 @@ void InsertNewBaseline(benchmark::State& state) {
     BaselineGuard guard(data.lock.get());
     data.baseline.emplace(text);
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   for (size_t i = 0; i < next; ++i) data.baseline.erase(data.fresh[i]);
 }
 

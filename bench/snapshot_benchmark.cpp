@@ -21,24 +21,16 @@ namespace dorvaneu_bench {
 namespace {
 
 constexpr uint64_t kSnapshotSize = 100000;
-constexpr size_t kItemLength = 64;
-
-std::string itemFor(const std::string& key) {
-  std::string item = key;
-  while (item.size() < kItemLength) item.append(key);
-  item.resize(kItemLength);
-  return item;
-}
 
 struct SnapshotData {
   SnapshotData() {
     const auto insertString = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
     const auto insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
-    RuntimeHandle item = makeRuntimeString(std::string(kItemLength, ' '));
+    RuntimeHandle item = makeRuntimeString(std::string(kTestItemLength, ' '));
     for (const std::string& text : testStrings(0, kSnapshotSize)) {
       insertString("snap.set", text.c_str());
       set.insert(text);
-      const std::string itemText = itemFor(text);
+      const std::string itemText = testItem(text);
       overwriteRuntimeString(item, itemText);
       insertItem("snap.hash", text.c_str(), reinterpret_cast<HostStringHandle>(item));
       hash.emplace(text, itemText);
@@ -95,7 +87,7 @@ void GetItemsExport(benchmark::State& state) {
   }
   checkCount(state, keys);
   checkCount(state, items);
-  if (runtimeArrayElement(items, 0).size() != kItemLength) state.SkipWithError("wrong item");
+  if (runtimeArrayElement(items, 0).size() != kTestItemLength) state.SkipWithError("wrong item");
   releaseStringArray(keys);
   releaseStringArray(items);
 }

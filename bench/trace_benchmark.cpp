@@ -28,7 +28,7 @@ void TraceExport(benchmark::State& state) {
   nDORVANE100::gTraceOutput = &discardOutput;
   AllocationScope allocations;
   for (auto _ : state) vexuTrace(kText.c_str());
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
   nDORVANE100::gTraceOutput = original;
   if (gLastOutputStart != kText[0]) state.SkipWithError("the text did not reach the output");
 }
@@ -41,7 +41,7 @@ void TraceBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer);
     benchmark::ClobberMemory();
   }
-  state.counters["allocs_per_call"] = allocations.perCall(state.iterations());
+  reportAllocations(state, allocations);
 }
 
 BENCHMARK(TraceExport)->Name("trace.text100/export");

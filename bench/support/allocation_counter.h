@@ -4,6 +4,8 @@
 // library lands here first and is passed on to the C library's allocator.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 
 namespace dorvaneu_bench {
@@ -30,5 +32,10 @@ class AllocationScope {
  private:
   uint64_t start_;
 };
+
+// Reports the allocations per iteration as the counter allocs_per_call.
+inline void reportAllocations(benchmark::State& state, const AllocationScope& allocations) {
+  state.counters["allocs_per_call"] = allocations.perCall(static_cast<uint64_t>(state.iterations()));
+}
 
 }  // namespace dorvaneu_bench

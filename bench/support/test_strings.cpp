@@ -37,6 +37,13 @@ std::vector<std::string> testStrings(uint64_t first, uint64_t count) {
   return strings;
 }
 
+std::string testItem(std::string_view key) {
+  std::string item;
+  while (item.size() < kTestItemLength) item.append(key);
+  item.resize(kTestItemLength);
+  return item;
+}
+
 std::vector<std::string> probeStrings(uint64_t first, uint64_t count, size_t probeCount) {
   std::mt19937_64 generator(12345);
   std::uniform_int_distribution<uint64_t> pick(0, count - 1);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorvaneu_bench {
@@ -22,6 +23,13 @@ std::vector<std::string> testStrings(uint64_t first, uint64_t count);
 // `probeCount` strings picked pseudo-randomly (fixed seed) from
 // testString(first) ... testString(first + count - 1).
 std::vector<std::string> probeStrings(uint64_t first, uint64_t count, size_t probeCount);
+
+// The length of the items the hash benchmarks store.
+inline constexpr size_t kTestItemLength = 64;
+
+// The item stored under `key`: kTestItemLength bytes that differ from key to
+// key.
+std::string testItem(std::string_view key);
 
 // Indices from here on are never part of a benchmark's stored data.
 inline constexpr uint64_t kAbsentIndexBase = uint64_t{1} << 40;
