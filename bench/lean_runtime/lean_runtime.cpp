@@ -47,8 +47,8 @@ uint64_t elementSize(int32_t typeCode) {
 
 #define LEAN_RUNTIME_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The build stamp a runtime module carries (major version in the low 16
-// bits, minor in the high 16 bits).
+// The version symbol a runtime exports (major version in the low 16 bits,
+// minor in the high 16 bits), as the stand-in runtime of the tests does.
 LEAN_RUNTIME_EXPORT uint32_t gZKRTVersion = 1;
 
 LEAN_RUNTIME_EXPORT void** ZkAllocHandle(uint64_t byteCount) {

@@ -41,14 +41,14 @@ void bind(Function& function, void* module, const char* name) {
 }
 
 LeanRuntime loadLeanRuntime() {
+  // Stays loaded for the life of the program.
+  void* module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
   LeanRuntime runtime{};
-  runtime.module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
-  bind(runtime.allocHandle, runtime.module, "ZkAllocHandle");
-  bind(runtime.resizeHandle, runtime.module, "ZkResizeHandle");
-  bind(runtime.resizeArray, runtime.module, "ZkResizeArray");
-  bind(runtime.copyBytes, runtime.module, "ZkCopyBytes");
-  bind(runtime.freeHandle, runtime.module, "ZkFreeHandle");
-  bind(runtime.charCount, runtime.module, "ZkCharCount");
+  bind(runtime.allocHandle, module, "ZkAllocHandle");
+  bind(runtime.resizeHandle, module, "ZkResizeHandle");
+  bind(runtime.copyBytes, module, "ZkCopyBytes");
+  bind(runtime.freeHandle, module, "ZkFreeHandle");
+  bind(runtime.charCount, module, "ZkCharCount");
   return runtime;
 }
 

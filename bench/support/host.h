@@ -13,11 +13,8 @@ using RuntimeHandle = void**;
 // for the runtime work that an export would make, and the forwarding
 // benchmarks compare against them.
 struct LeanRuntime {
-  void* module;  // as the dynamic loader returned it
   RuntimeHandle (*allocHandle)(uint64_t byteCount);
   int32_t (*resizeHandle)(RuntimeHandle handle, uint64_t byteCount);
-  int32_t (*resizeArray)(int32_t typeCode, int32_t dimensions, RuntimeHandle* variable,
-                         int64_t elementCount);
   void (*copyBytes)(const void* source, void* destination, uint64_t byteCount);
   void (*freeHandle)(RuntimeHandle handle);
   int32_t (*charCount)(const char* text);
