@@ -142,7 +142,7 @@ def judge(kind, limit, value, allocations, allowed_allocations, args):
     return "met" if met else "MISSED"
 
 
-def report(entries):
+def report(entries, complete):
     rows = []
     growth = {}
     throughput = []
@@ -186,6 +186,11 @@ def report(entries):
         size = args.split("/")[0]
         if size in ("1000", "1000000"):
             growth.setdefault(path, {})[size] = (export_ns, baseline_ns)
+
+    # A full run shows every target, also one whose benchmark went missing.
+    measured = {row[0] for row in rows}
+    for path in sorted(set(TARGETS) - measured if complete else ()):
+        rows.append((path, "", "-", "-", "-", "-", "-", "not measured"))
 
     print("Machine: %s" % machine())
     print()
@@ -239,7 +244,7 @@ def main():
     if arguments.smoke:
         print("smoke run: %d benchmarks ran" % len(benchmarks))
         return
-    report(medians(benchmarks))
+    report(medians(benchmarks), complete=not arguments.filter)
 
 
 if __name__ == "__main__":
