@@ -8,11 +8,15 @@
 
 extern "C" {
 
-DORVANEU_EXPORT void SetZKRTModuleHook(void) {}
+// Never inlined into the setters nor analysed away (noipa): a host that sets
+// a breakpoint on the hook, or patches it, must see every setting go through
+// it.
+DORVANEU_EXPORT __attribute__((noipa)) void SetZKRTModuleHook(void) {}
 
 // The same function under its second name (the module definition file does
 // the same for the DLL).
-DORVANEU_EXPORT void SetZKRTTLSIndexHook(void) __attribute__((alias("SetZKRTModuleHook")));
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void)
+    __attribute__((nothrow, alias("SetZKRTModuleHook")));
 
 DORVANEU_EXPORT void SetZKRTModule(void* module) {
   nDORVANE100::gRuntimeModule.store(module, std::memory_order_relaxed);
