@@ -26,6 +26,23 @@ void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& 
   for (size_t i = 0; i < pairs; ++i) storeItem(hash, keys[i], items[i]);
 }
 
+// Runs `fill` on the named hash, looked up once whatever `fill` stores. A
+// missing hash is built and filled completely before it enters the map, so an
+// exhausted allocation leaves no half-built hash behind; it enters the map
+// even when `fill` stored nothing. Called with the registry's lock held.
+template <typename Fill>
+void storeIntoHash(tHashMapSingleton::tHashes& hashes, std::string_view name, Fill&& fill) {
+  auto position = hashes.lower_bound(name);
+  if (position != hashes.end() && position->first == name) {
+    fill(position->second);
+    return;
+  }
+  tHashMapSingleton::tHash fresh;
+  fill(fresh);
+  hashes.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
+                      std::forward_as_tuple(std::move(fresh)));
+}
+
 }  // namespace
 
 tHashMapSingleton::tHashMapSingleton() {
@@ -52,31 +69,13 @@ bool tHashMapSingleton::createHash(std::string& name) {
 void tHashMapSingleton::insertItem(std::string_view name, std::string_view key,
                                    std::string_view item) {
   tLockGuard guard(lock);
-  auto position = hashes.lower_bound(name);
-  if (position != hashes.end() && position->first == name) {
-    storeItem(position->second, key, item);
-    return;
-  }
-  // A new hash is complete before it enters the map: an exhausted allocation
-  // leaves no half-built hash behind.
-  tHash fresh;
-  storeItem(fresh, key, item);
-  hashes.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
-                      std::forward_as_tuple(std::move(fresh)));
+  storeIntoHash(hashes, name, [&](tHash& hash) { storeItem(hash, key, item); });
 }
 
 void tHashMapSingleton::insertItems(std::string_view name, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& items) {
   tLockGuard guard(lock);
-  auto position = hashes.lower_bound(name);  // once for the whole batch
-  if (position != hashes.end() && position->first == name) {
-    storePairs(position->second, keys, items);
-    return;
-  }
-  tHash fresh;
-  storePairs(fresh, keys, items);
-  hashes.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
-                      std::forward_as_tuple(std::move(fresh)));
+  storeIntoHash(hashes, name, [&](tHash& hash) { storePairs(hash, keys, items); });
 }
 
 bool tHashMapSingleton::getItem(std::string_view name, std::string_view key, std::string& item) {
