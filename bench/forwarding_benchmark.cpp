@@ -39,7 +39,8 @@ pthread_key_t threadSlot() {
 void bind(Binding binding) {
   SetZKRTModule(binding == Binding::kModule ? leanRuntimeImage() : nullptr);
   pthread_setspecific(threadSlot(), binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);
-  SetZKRTTLSIndex(binding == Binding::kThreadSlot ? static_cast<uint32_t>(threadSlot()) : kNoThreadSlot);
+  SetZKRTTLSIndex(binding == Binding::kThreadSlot ? static_cast<uint32_t>(threadSlot())
+                                                  : kNoThreadSlot);
 }
 
 template <Binding kBinding>

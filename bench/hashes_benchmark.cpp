@@ -44,7 +44,8 @@ struct HashData {
     for (const std::string& key : testStrings(0, size)) {
       const std::string text = testItem(key);
       overwriteRuntimeString(stored, text);
-      hashExports().insertItem(name.c_str(), key.c_str(), reinterpret_cast<HostStringHandle>(stored));
+      hashExports().insertItem(name.c_str(), key.c_str(),
+                               reinterpret_cast<HostStringHandle>(stored));
       baseline.emplace(key, text);
     }
     leanRuntime().freeHandle(stored);

@@ -55,7 +55,8 @@ struct MixData {
       operations[thread].reserve(kOperationCount);
       for (size_t i = 0; i < kOperationCount; ++i) {
         operations[thread].push_back({names[pickSet(generator)].c_str(),
-                                      domain[pickText(generator)].c_str(), pickKind(generator) == 0});
+                                      domain[pickText(generator)].c_str(),
+                                      pickKind(generator) == 0});
       }
     }
   }
@@ -76,7 +77,8 @@ void MixedExport(benchmark::State& state) {
   MixData& data = mixData();
   static const auto exists = DORVANEU_BENCH_EXPORT(vexuStringExistsInSet);
   static const auto insert = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
-  const std::vector<Operation>& operations = data.operations[static_cast<size_t>(state.thread_index())];
+  const std::vector<Operation>& operations =
+      data.operations[static_cast<size_t>(state.thread_index())];
   size_t next = 0;
   int64_t found = 0;
   for (auto _ : state) {
@@ -93,7 +95,8 @@ void MixedExport(benchmark::State& state) {
 
 void MixedBaseline(benchmark::State& state) {
   MixData& data = mixData();
-  const std::vector<Operation>& operations = data.operations[static_cast<size_t>(state.thread_index())];
+  const std::vector<Operation>& operations =
+      data.operations[static_cast<size_t>(state.thread_index())];
   size_t next = 0;
   int64_t found = 0;
   for (auto _ : state) {
@@ -103,7 +106,8 @@ void MixedBaseline(benchmark::State& state) {
     std::lock_guard<std::mutex> guard(data.baselineMutex);
     if (operation.insert) {
       auto set = data.baseline.find(name);
-      if (set == data.baseline.end()) set = data.baseline.emplace(name, std::set<std::string, std::less<>>{}).first;
+      if (set == data.baseline.end())
+        set = data.baseline.emplace(name, std::set<std::string, std::less<>>{}).first;
       set->second.emplace(text);
     } else {
       const auto set = data.baseline.find(name);

@@ -79,7 +79,8 @@ void ExistsExport(benchmark::State& state) {
     found += exists(name, probes[next++ & (kProbeCount - 1)].c_str());
   }
   reportAllocations(state, allocations);
-  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
+  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0))
+    state.SkipWithError("wrong answer");
 }
 
 template <bool kHit>
@@ -95,7 +96,8 @@ void ExistsBaseline(benchmark::State& state) {
     found += data.baseline.find(probe) != data.baseline.end() ? 1 : 0;
   }
   reportAllocations(state, allocations);
-  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0)) state.SkipWithError("wrong answer");
+  if (found != (kHit ? static_cast<int64_t>(state.iterations()) : 0))
+    state.SkipWithError("wrong answer");
 }
 
 // ---- insertions -----------------------------------------------------------
@@ -120,7 +122,8 @@ void InsertPresentBaseline(benchmark::State& state) {
     // emplace of a present key would build a node first; the baseline is
     // what a careful caller writes: look up, then insert only when missing.
     auto position = data.baseline.lower_bound(text);
-    if (position == data.baseline.end() || *position != text) data.baseline.emplace_hint(position, text);
+    if (position == data.baseline.end() || *position != text)
+      data.baseline.emplace_hint(position, text);
   }
   reportAllocations(state, allocations);
 }

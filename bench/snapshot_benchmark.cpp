@@ -49,12 +49,15 @@ SnapshotData& snapshotData() {
 }
 
 void checkCount(benchmark::State& state, RuntimeHandle array) {
-  if (runtimeArrayCount(array) != static_cast<int32_t>(kSnapshotSize)) state.SkipWithError("wrong count");
+  if (runtimeArrayCount(array) != static_cast<int32_t>(kSnapshotSize))
+    state.SkipWithError("wrong count");
 }
 
 std::string_view itself(const std::string& text) { return text; }
 std::string_view keyOf(const std::pair<const std::string, std::string>& pair) { return pair.first; }
-std::string_view itemOf(const std::pair<const std::string, std::string>& pair) { return pair.second; }
+std::string_view itemOf(const std::pair<const std::string, std::string>& pair) {
+  return pair.second;
+}
 
 void GetStringsExport(benchmark::State& state) {
   snapshotData();

@@ -21,9 +21,12 @@ constexpr size_t kQuarantinedBlocks = 1024;
 
 int64_t elementBytes(int32_t elementTypeCode) {
   switch (elementTypeCode) {
-    case 5: return 1;  // bytes
-    case 7: return 4;  // unsigned 32-bit numbers
-    default: return 0;
+    case 5:
+      return 1;  // bytes
+    case 7:
+      return 4;  // unsigned 32-bit numbers
+    default:
+      return 0;
   }
 }
 
@@ -101,7 +104,8 @@ int32_t tHandleMemory::resizeLocked(Handle handle, uint64_t byteCount) {
   unsigned char* block = newBlock(byteCount);
   if (block == nullptr) return ZKRT_RESIZE_REFUSED;
   auto* old = static_cast<unsigned char*>(*handle);
-  const uint64_t kept = old == nullptr ? 0 : (found->second < byteCount ? found->second : byteCount);
+  const uint64_t kept =
+      old == nullptr ? 0 : (found->second < byteCount ? found->second : byteCount);
   if (kept > 0) std::memcpy(block, old, kept);
   std::memset(block + kept, kGrownByte, byteCount - kept);
   dropBlock(old);

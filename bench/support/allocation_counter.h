@@ -24,9 +24,9 @@ class AllocationScope {
  public:
   AllocationScope() : start_(threadAllocationCount()) {}
   double perCall(uint64_t calls) const {
-    return calls == 0 ? 0.0
-                      : static_cast<double>(threadAllocationCount() - start_) /
-                            static_cast<double>(calls);
+    return calls == 0
+               ? 0.0
+               : static_cast<double>(threadAllocationCount() - start_) / static_cast<double>(calls);
   }
 
  private:
@@ -35,7 +35,8 @@ class AllocationScope {
 
 // Reports the allocations per iteration as the counter allocs_per_call.
 inline void reportAllocations(benchmark::State& state, const AllocationScope& allocations) {
-  state.counters["allocs_per_call"] = allocations.perCall(static_cast<uint64_t>(state.iterations()));
+  state.counters["allocs_per_call"] =
+      allocations.perCall(static_cast<uint64_t>(state.iterations()));
 }
 
 }  // namespace dorvaneu_bench

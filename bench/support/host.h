@@ -39,7 +39,6 @@ Function exportOf(const char* name) {
 }
 
 // Binds a function pointer of the export's own declared type.
-#define DORVANEU_BENCH_EXPORT(name) \
-  ::dorvaneu_bench::exportOf<decltype(&::name)>(#name)
+#define DORVANEU_BENCH_EXPORT(name) ::dorvaneu_bench::exportOf<decltype(&::name)>(#name)
 
 }  // namespace dorvaneu_bench

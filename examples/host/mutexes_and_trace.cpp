@@ -77,6 +77,6 @@ bool showMutexesAndTrace(const ModuleLoader& library) {
   std::fflush(stdout);
   mutexes.trace("example host: this line went to the debugger output");
   std::fputc('\n', stderr);
-  return created == 1 && again == 0 && refused == 0 && total == kThreads * kRounds &&
-         first == 1 && second == 0 && destroyed == 1 && afterDestroy == 0;
+  return created == 1 && again == 0 && refused == 0 && total == kThreads * kRounds && first == 1 &&
+         second == 0 && destroyed == 1 && afterDestroy == 0;
 }

@@ -70,7 +70,8 @@ bool showRuntimeHashes(const ModuleLoader& library) {
   const int32_t found =
       hashes.getItem(hash.c_str(), "binary", reinterpret_cast<HostStringHandle>(answer));
   const std::string back = StandinRuntime::text(answer);
-  std::printf("item %s stored, read back (%d): %s\n", hex(binary).c_str(), found, hex(back).c_str());
+  std::printf("item %s stored, read back (%d): %s\n", hex(binary).c_str(), found,
+              hex(back).c_str());
   asExpected = asExpected && found == 1 && back == binary;
 
   // A batch: keys and items paired by position, the surplus key ignored.

@@ -59,7 +59,8 @@ bool showRuntimeSets(const ModuleLoader& library) {
   for (int32_t i = 0; i < StandinRuntime::count(strings); ++i) {
     joined += (i ? "," : "") + StandinRuntime::text(StandinRuntime::element(strings, i));
   }
-  std::printf("vexuGetStringsFromSet: %d strings: %s\n", StandinRuntime::count(strings), joined.c_str());
+  std::printf("vexuGetStringsFromSet: %d strings: %s\n", StandinRuntime::count(strings),
+              joined.c_str());
   asExpected = asExpected && joined == "05,1,10,2,5";
 
   // Asking again into the same variable frees the old array with its strings.

@@ -40,9 +40,9 @@ extern "C" {
  * A runtime string argument is the handle itself; a runtime array argument is
  * a pointer to the caller's variable holding the array handle.
  */
-typedef struct HostStringBlock **HostStringHandle;
-typedef struct HostStringArrayBlock **HostStringArrayHandle;
-typedef struct HostU32ArrayBlock **HostU32ArrayHandle;
+typedef struct HostStringBlock** HostStringHandle;
+typedef struct HostStringArrayBlock** HostStringArrayHandle;
+typedef struct HostU32ArrayBlock** HostU32ArrayHandle;
 
 /* ---- Named sets of byte strings ----------------------------------------
  * A set is an ordered collection of distinct byte strings, found by its name.
@@ -149,15 +149,15 @@ DORVANEU_EXPORT void vexuGetMapNames(HostStringArrayHandle* names);
  * sensitively; the empty text is a name like any other.
  */
 /* 1 when a mutex with count 1 was created under name; 0 when the name exists. */
-DORVANEU_EXPORT int32_t vexuMutexCreate(const char *name);
+DORVANEU_EXPORT int32_t vexuMutexCreate(const char* name);
 /* 1 when the count was taken within timeoutMilliseconds (4294967295: no
  * limit, 0: only tests); 0 at once for an unknown name, or on time-out. */
-DORVANEU_EXPORT int32_t vexuMutexAcquire(const char *name, uint32_t timeoutMilliseconds);
+DORVANEU_EXPORT int32_t vexuMutexAcquire(const char* name, uint32_t timeoutMilliseconds);
 /* 1 when the name exists (its count is raised by one); 0 otherwise. */
-DORVANEU_EXPORT int32_t vexuMutexRelease(const char *name);
+DORVANEU_EXPORT int32_t vexuMutexRelease(const char* name);
 /* 1 when the name existed and is gone (a thread still waiting on it ends its
  * wait as usual); 0 otherwise. */
-DORVANEU_EXPORT int32_t vexuMutexDestroy(const char *name);
+DORVANEU_EXPORT int32_t vexuMutexDestroy(const char* name);
 
 /* ---- Trace -------------------------------------------------------------- */
 
@@ -170,7 +170,7 @@ DORVANEU_EXPORT void vexuTrace(const char* text);
 
 /* Sets the runtime module that serves every thread whose thread-local slot
  * (SetZKRTTLSIndex) names none; a module handle (README: "Runtime binding"). */
-DORVANEU_EXPORT void SetZKRTModule(void *module);
+DORVANEU_EXPORT void SetZKRTModule(void* module);
 /* Sets the thread-local slot whose per-thread value names the runtime module
  * serving that thread; 4294967295 means no slot. */
 DORVANEU_EXPORT void SetZKRTTLSIndex(uint32_t index);

@@ -23,8 +23,7 @@ bool takesCode(int32_t current, int32_t incoming) {
 
 }  // namespace
 
-bool record(tStatus& target, int32_t code, const char* component, const char* file,
-            uint32_t line) {
+bool record(tStatus& target, int32_t code, const char* component, const char* file, uint32_t line) {
   if (!takesCode(target.code, code)) return false;
   target.code = code;
   if (target.size < tStatus::kFullSize) return true;  // nothing beyond `code` exists

@@ -48,7 +48,8 @@ static_assert(offsetof(tStatus, extension) == 128);
 inline constexpr char kComponentName[] = "dorvaneu";
 
 // The codes the library records.
-inline constexpr int32_t kStatusRuntimeRefused = -50352;  // runtime refused memory, or a count >= 2^31
+inline constexpr int32_t kStatusRuntimeRefused =
+    -50352;  // runtime refused memory, or a count >= 2^31
 inline constexpr int32_t kStatusNoMemory = -52000;
 inline constexpr int32_t kStatusInvalidParameter = -52005;
 inline constexpr int32_t kStatusTimeout = -52007;
@@ -57,8 +58,7 @@ inline constexpr int32_t kStatusWaitFailed = -52015;
 
 // Stores `code` with its details into `target` if the target takes it (see
 // the rules above). Null texts count as empty. Returns whether it was taken.
-bool record(tStatus& target, int32_t code, const char* component, const char* file,
-            uint32_t line);
+bool record(tStatus& target, int32_t code, const char* component, const char* file, uint32_t line);
 
 // Records the library's own code: component "dorvaneu".
 inline bool recordCode(tStatus& target, int32_t code, const char* file, uint32_t line) {

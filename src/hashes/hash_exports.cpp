@@ -81,12 +81,14 @@ DORVANEU_EXPORT void vexuGetItemsFromHash(const char* name, HostStringArrayHandl
 
 DORVANEU_EXPORT int32_t vexuDeleteItemFromHash(const char* name, const char* key) {
   if (name == nullptr || key == nullptr) return 0;
-  return answerYesNo([&] { return gHashRegistry.deleteItem(textArgument(name), textArgument(key)); });
+  return answerYesNo(
+      [&] { return gHashRegistry.deleteItem(textArgument(name), textArgument(key)); });
 }
 
 DORVANEU_EXPORT int32_t vexuHashKeyExists(const char* name, const char* key) {
   if (name == nullptr || key == nullptr) return 0;
-  return answerYesNo([&] { return gHashRegistry.keyExists(textArgument(name), textArgument(key)); });
+  return answerYesNo(
+      [&] { return gHashRegistry.keyExists(textArgument(name), textArgument(key)); });
 }
 
 DORVANEU_EXPORT void vexuGetMapNames(HostStringArrayHandle* names) {

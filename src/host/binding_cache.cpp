@@ -55,15 +55,16 @@ tSlotView readSteadySlot(const tFunctionSlot& slot) {
 }
 
 uint64_t exportOf(uint64_t module, const char* name) {
-  return reinterpret_cast<uintptr_t>(platform::findModuleSymbol(reinterpret_cast<void*>(module), name));
+  return reinterpret_cast<uintptr_t>(
+      platform::findModuleSymbol(reinterpret_cast<void*>(module), name));
 }
 
 // Rewrites a slot seen as `seen` so that it serves `module` with `stamp`;
 // false when another thread changed the slot first.
 bool rewriteSlot(tFunctionSlot& slot, uint64_t seen, uint64_t module, uint32_t stamp,
                  uint64_t function) {
-  const uint64_t changing = ((seen & ~kIdentityBits & ~kChanging) + kChangeUnit) | kChanging |
-                            (seen & kIdentityBits);
+  const uint64_t changing =
+      ((seen & ~kIdentityBits & ~kChanging) + kChangeUnit) | kChanging | (seen & kIdentityBits);
   // Acquire: the stores below cannot be made before this thread owns the slot.
   if (!slot.stamp.compare_exchange_strong(seen, changing, std::memory_order_acquire,
                                           std::memory_order_relaxed)) {

@@ -15,8 +15,7 @@ DORVANEU_EXPORT __attribute__((noipa)) void SetZKRTModuleHook(void) {}
 
 // The same function under its second name (the module definition file does
 // the same for the DLL).
-DORVANEU_EXPORT void SetZKRTTLSIndexHook(void)
-    __attribute__((nothrow, alias("SetZKRTModuleHook")));
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void) __attribute__((nothrow, alias("SetZKRTModuleHook")));
 
 DORVANEU_EXPORT void SetZKRTModule(void* module) {
   nDORVANE100::gRuntimeModule.store(module, std::memory_order_relaxed);

@@ -3,10 +3,9 @@
 namespace nDORVANE100 {
 
 constinit tFunctionRecord gRuntimeFunctionRecords[kRuntimeFunctionCount] = {
-    {{}, "ZkAllocHandle"},  {{}, "ZkCharCount"},    {{}, "ZkResizeArray"},
-    {{}, "ZkCopyBytes"},    {{}, "ZkResizeHandle"}, {{}, "ZkFreeHandle"},
-    {{}, "ZkZeroBytes"},    {{}, "ZkCompareChars"}, {{}, "ZkHandleSize"},
-    {{}, "ZkLowerCase"},
+    {{}, "ZkAllocHandle"},  {{}, "ZkCharCount"},  {{}, "ZkResizeArray"}, {{}, "ZkCopyBytes"},
+    {{}, "ZkResizeHandle"}, {{}, "ZkFreeHandle"}, {{}, "ZkZeroBytes"},   {{}, "ZkCompareChars"},
+    {{}, "ZkHandleSize"},   {{}, "ZkLowerCase"},
 };
 
 }  // namespace nDORVANE100

@@ -24,7 +24,8 @@ extern "C" {
 
 DORVANEU_EXPORT int32_t vexuCreateSet(HostStringHandle name) {
   return answerYesNo([&] {
-    return createUnderRuntimeName(name, [](std::string& text) { return gSetRegistry.createSet(text); });
+    return createUnderRuntimeName(name,
+                                  [](std::string& text) { return gSetRegistry.createSet(text); });
   });
 }
 

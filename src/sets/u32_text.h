@@ -13,7 +13,8 @@ namespace nDORVANE100 {
 class tU32Text {
  public:
   explicit tU32Text(uint32_t number) {
-    const int written = std::snprintf(digits_, sizeof(digits_), "%u", static_cast<unsigned>(number));
+    const int written =
+        std::snprintf(digits_, sizeof(digits_), "%u", static_cast<unsigned>(number));
     length_ = written > 0 ? static_cast<size_t>(written) : 0;
   }
 

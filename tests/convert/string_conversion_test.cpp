@@ -40,17 +40,16 @@ TEST_P(ReadHostStringTest, GivesTheBytesLessOneTrailingNul) {
   runtime.free(string);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadHostStringTest,
-    ::testing::Values(tReadCase{"abcNul", "abc\0"s, 4, "abc"},
-                      tReadCase{"aNulB", "a\0b"s, 3, "a\0b"s},
-                      tReadCase{"abNulNul", "ab\0\0"s, 4, "ab\0"s},
-                      tReadCase{"singleNul", "\0"s, 1, ""},
-                      tReadCase{"lengthZero", "xyz", 0, ""},
-                      tReadCase{"plain", "hello", 5, "hello"},
-                      tReadCase{"shorterThanBlock", "hello", 2, "he"},
-                      tReadCase{"negativeLength", "hello", -3, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, ReadHostStringTest,
+                         ::testing::Values(tReadCase{"abcNul", "abc\0"s, 4, "abc"},
+                                           tReadCase{"aNulB", "a\0b"s, 3, "a\0b"s},
+                                           tReadCase{"abNulNul", "ab\0\0"s, 4, "ab\0"s},
+                                           tReadCase{"singleNul", "\0"s, 1, ""},
+                                           tReadCase{"lengthZero", "xyz", 0, ""},
+                                           tReadCase{"plain", "hello", 5, "hello"},
+                                           tReadCase{"shorterThanBlock", "hello", 2, "he"},
+                                           tReadCase{"negativeLength", "hello", -3, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(StringConversionTest, NullHandleAndHandleWithoutDataReadAsEmpty) {
   tStatus status;

@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Status, FilePaths,
                          ::testing::Values(PathCase{0, false}, PathCase{99, false},
                                            PathCase{100, false}, PathCase{101, true},
                                            PathCase{250, true}),
-                         [](const auto& info) { return "length_" + std::to_string(info.param.length); });
+                         [](const auto& info) {
+                           return "length_" + std::to_string(info.param.length);
+                         });
 
 TEST(Status, RecordClearsTheFirstExtensionWord) {
   tStatus status;

@@ -32,7 +32,8 @@ platform::tLockCreation allowCreation() {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(CriticalSection, CreatedFromAFreshRecordWhichStaysFresh) {

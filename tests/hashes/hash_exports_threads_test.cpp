@@ -47,7 +47,8 @@ TEST_F(HashExportTest, NoSnapshotShowsPartOfABatch) {
     threads.emplace_back([&, writer] {
       const char tag = static_cast<char>('A' + writer);
       std::vector<std::string> keys;
-      for (int i = 0; i < kKeysPerBatch; ++i) keys.push_back(std::string(1, tag) + std::to_string(i));
+      for (int i = 0; i < kKeysPerBatch; ++i)
+        keys.push_back(std::string(1, tag) + std::to_string(i));
       for (int batch = 0; batch < kBatchesPerWriter; ++batch) {
         const std::string item = std::string(1, tag) + ":" + std::to_string(batch) + "\0"s;
         insertBatch("shared", keys, std::vector<std::string>(kKeysPerBatch, item));

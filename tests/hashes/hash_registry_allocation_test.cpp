@@ -46,36 +46,40 @@ TEST_P(LookupWithoutAllocation, AllocatesNothing) {
   EXPECT_EQ(dorvaneu_test::allocationsOf([&] { GetParam().operation(registry, output); }), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HashRegistry, LookupWithoutAllocation,
-    ::testing::Values(
-        LookupCase{"keyExists_found",
-                   [](tHashMapSingleton& r, std::string&) { EXPECT_TRUE(r.keyExists(kName, kKey)); }},
-        LookupCase{"keyExists_missing_hash",
-                   [](tHashMapSingleton& r, std::string&) { EXPECT_FALSE(r.keyExists(kKey, kKey)); }},
-        LookupCase{"getItem_into_a_roomy_string",
-                   [](tHashMapSingleton& r, std::string& out) {
-                     EXPECT_TRUE(r.getItem(kName, kKey, out));
-                     EXPECT_EQ(out, kItem);
-                   }},
-        LookupCase{"getItem_missing_key",
-                   [](tHashMapSingleton& r, std::string& out) {
-                     EXPECT_FALSE(r.getItem(kName, kItem, out));
-                   }},
-        LookupCase{"deleteItem",
-                   [](tHashMapSingleton& r, std::string&) { EXPECT_TRUE(r.deleteItem(kName, kKey)); }},
-        LookupCase{"deleteHash",
-                   [](tHashMapSingleton& r, std::string&) {
-                     r.deleteHash(kName);
-                     EXPECT_FALSE(r.keyExists(kName, kKey));
-                   }},
-        LookupCase{"insertItem_replacing_an_item_of_equal_size",
-                   [](tHashMapSingleton& r, std::string& out) {
-                     r.insertItem(kName, kKey, kReplacement);
-                     EXPECT_TRUE(r.getItem(kName, kKey, out));
-                     EXPECT_EQ(out, kReplacement);
-                   }}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(HashRegistry, LookupWithoutAllocation,
+                         ::testing::Values(LookupCase{"keyExists_found",
+                                                      [](tHashMapSingleton& r, std::string&) {
+                                                        EXPECT_TRUE(r.keyExists(kName, kKey));
+                                                      }},
+                                           LookupCase{"keyExists_missing_hash",
+                                                      [](tHashMapSingleton& r, std::string&) {
+                                                        EXPECT_FALSE(r.keyExists(kKey, kKey));
+                                                      }},
+                                           LookupCase{"getItem_into_a_roomy_string",
+                                                      [](tHashMapSingleton& r, std::string& out) {
+                                                        EXPECT_TRUE(r.getItem(kName, kKey, out));
+                                                        EXPECT_EQ(out, kItem);
+                                                      }},
+                                           LookupCase{"getItem_missing_key",
+                                                      [](tHashMapSingleton& r, std::string& out) {
+                                                        EXPECT_FALSE(r.getItem(kName, kItem, out));
+                                                      }},
+                                           LookupCase{"deleteItem",
+                                                      [](tHashMapSingleton& r, std::string&) {
+                                                        EXPECT_TRUE(r.deleteItem(kName, kKey));
+                                                      }},
+                                           LookupCase{"deleteHash",
+                                                      [](tHashMapSingleton& r, std::string&) {
+                                                        r.deleteHash(kName);
+                                                        EXPECT_FALSE(r.keyExists(kName, kKey));
+                                                      }},
+                                           LookupCase{"insertItem_replacing_an_item_of_equal_size",
+                                                      [](tHashMapSingleton& r, std::string& out) {
+                                                        r.insertItem(kName, kKey, kReplacement);
+                                                        EXPECT_TRUE(r.getItem(kName, kKey, out));
+                                                        EXPECT_EQ(out, kReplacement);
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // True when a thread other than the caller can take the registry's lock:
 // the lock is re-entrant, so only another thread shows that it was left.
@@ -124,9 +128,9 @@ TEST_P(InsertIntoMissingHashRunningOutOfMemory, LeavesNoHalfBuiltHash) {
 INSTANTIATE_TEST_SUITE_P(
     HashRegistry, InsertIntoMissingHashRunningOutOfMemory,
     ::testing::Values(
-        FailureCase{"insertItem",
-                    [](tHashMapSingleton& r) { r.insertItem(kName, kKey, kItem); }},
-        FailureCase{"insertItems", [](tHashMapSingleton& r) {
+        FailureCase{"insertItem", [](tHashMapSingleton& r) { r.insertItem(kName, kKey, kItem); }},
+        FailureCase{"insertItems",
+                    [](tHashMapSingleton& r) {
                       static const std::vector<std::string> keys{kOtherKey, kKey, kItem};
                       static const std::vector<std::string> items{kItem, kItem, kItem};
                       r.insertItems(kName, keys, items);

@@ -21,7 +21,8 @@ Pairs snapshot(tHashMapSingleton& registry, std::string_view name) {
   registry.getItems(name, keys, items);
   EXPECT_EQ(keys.size(), items.size());
   Pairs pairs;
-  for (size_t i = 0; i < keys.size() && i < items.size(); ++i) pairs.emplace_back(keys[i], items[i]);
+  for (size_t i = 0; i < keys.size() && i < items.size(); ++i)
+    pairs.emplace_back(keys[i], items[i]);
   return pairs;
 }
 
@@ -80,12 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"batch_pairs_by_position",
                  {{false, {"b", "a", "c"}, {"2", "1", "3"}}},
                  {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
-        FillCase{"surplus_keys_ignored", {{false, {"k1", "k2", "k3"}, {"x", "y"}}},
+        FillCase{"surplus_keys_ignored",
+                 {{false, {"k1", "k2", "k3"}, {"x", "y"}}},
                  {{"k1", "x"}, {"k2", "y"}}},
-        FillCase{"surplus_items_ignored", {{false, {"k1", "k2"}, {"x", "y", "z"}}},
+        FillCase{"surplus_items_ignored",
+                 {{false, {"k1", "k2"}, {"x", "y", "z"}}},
                  {{"k1", "x"}, {"k2", "y"}}},
-        FillCase{"repeated_key_takes_its_last_item", {{false, {"a", "a"}, {"x", "y"}}},
-                 {{"a", "y"}}},
+        FillCase{
+            "repeated_key_takes_its_last_item", {{false, {"a", "a"}, {"x", "y"}}}, {{"a", "y"}}},
         FillCase{"batch_replaces_earlier_items",
                  {{true, {"a"}, {"old"}}, {false, {"a", "b"}, {"new", "b"}}},
                  {{"a", "new"}, {"b", "b"}}},
@@ -96,9 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a", "1"}}},
         FillCase{"empty_item_is_present", {{true, {"k"}, {""}}}, {{"k", ""}}},
         FillCase{"empty_key_is_valid", {{false, {"", "a"}, {"e", "a"}}}, {{"", "e"}, {"a", "a"}}},
-        FillCase{"nul_bytes_are_item_data", {{true, {"k"}, {"a\0b"s}}, {false, {"m"}, {"\0\0"s}}},
+        FillCase{"nul_bytes_are_item_data",
+                 {{true, {"k"}, {"a\0b"s}}, {false, {"m"}, {"\0\0"s}}},
                  {{"k", "a\0b"s}, {"m", "\0\0"s}}},
-        FillCase{"nul_bytes_are_key_data", {{true, {"a\0"s}, {"2"}}, {true, {"a"}, {"1"}}},
+        FillCase{"nul_bytes_are_key_data",
+                 {{true, {"a\0"s}, {"2"}}, {true, {"a"}, {"1"}}},
                  {{"a", "1"}, {"a\0"s, "2"}}},
         FillCase{"keys_in_unsigned_byte_order",
                  {{false,
@@ -171,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return !keys.empty() || !items.empty();
                     }},
         MissingCase{"keyExists", [](tHashMapSingleton& r) { return r.keyExists("missing", "k"); }},
-        MissingCase{"deleteItem", [](tHashMapSingleton& r) { return r.deleteItem("missing", "k"); }},
+        MissingCase{"deleteItem",
+                    [](tHashMapSingleton& r) { return r.deleteItem("missing", "k"); }},
         MissingCase{"deleteHash",
                     [](tHashMapSingleton& r) {
                       r.deleteHash("missing");

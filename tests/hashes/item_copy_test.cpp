@@ -59,7 +59,8 @@ class HandMadeString {
 // Bytes of the given length, NUL bytes among them, a NUL at the end too.
 std::string itemOfLength(size_t length) {
   std::string item(length, '\0');
-  for (size_t i = 0; i + 1 < length; ++i) item[i] = i % 7 == 3 ? '\0' : static_cast<char>('a' + i % 26);
+  for (size_t i = 0; i + 1 < length; ++i)
+    item[i] = i % 7 == 3 ? '\0' : static_cast<char>('a' + i % 26);
   return item;
 }
 

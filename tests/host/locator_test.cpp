@@ -104,27 +104,27 @@ nDORVANE100::ZkHandle gNoHandle = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEntry, NoRuntimeAnywhere,
-    ::testing::Values(
-        EntryCase{"AllocHandle", [] { ZkAllocHandle(8); }},
-        EntryCase{"CharCount", [] { ZkCharCount(gText); }},
-        EntryCase{"ResizeArray", [] { ZkResizeArray(nDORVANE100::kZkTypeU32, 1, &gNoHandle, 1); }},
-        EntryCase{"CopyBytes", [] { ZkCopyBytes(gText, gText + 4, 2); }},
-        EntryCase{"ResizeHandle", [] { ZkResizeHandle(gNoHandle, 8); }},
-        EntryCase{"FreeHandle", [] { ZkFreeHandle(gNoHandle); }},
-        EntryCase{"ZeroBytes", [] { ZkZeroBytes(gText, 2); }},
-        EntryCase{"CompareChars", [] { ZkCompareChars(gText, gText); }},
-        EntryCase{"HandleSize", [] { ZkHandleSize(gNoHandle); }},
-        EntryCase{"LowerCase", [] { ZkLowerCase(gText, 2); }}),
+    ::testing::Values(EntryCase{"AllocHandle", [] { ZkAllocHandle(8); }},
+                      EntryCase{"CharCount", [] { ZkCharCount(gText); }},
+                      EntryCase{"ResizeArray",
+                                [] { ZkResizeArray(nDORVANE100::kZkTypeU32, 1, &gNoHandle, 1); }},
+                      EntryCase{"CopyBytes", [] { ZkCopyBytes(gText, gText + 4, 2); }},
+                      EntryCase{"ResizeHandle", [] { ZkResizeHandle(gNoHandle, 8); }},
+                      EntryCase{"FreeHandle", [] { ZkFreeHandle(gNoHandle); }},
+                      EntryCase{"ZeroBytes", [] { ZkZeroBytes(gText, 2); }},
+                      EntryCase{"CompareChars", [] { ZkCompareChars(gText, gText); }},
+                      EntryCase{"HandleSize", [] { ZkHandleSize(gNoHandle); }},
+                      EntryCase{"LowerCase", [] { ZkLowerCase(gText, 2); }}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LocatorTest, ExportsThatNeverReachTheRuntimeNeverStop) {
   EXPECT_EXIT(
       {
         SharedLibrary library(libraryFileName());
-        auto insert = library.function<void (*)(const char*, const char*)>(
-            "vexuInsertStringIntoSet");
-        auto exists = library.function<int32_t (*)(const char*, const char*)>(
-            "vexuStringExistsInSet");
+        auto insert =
+            library.function<void (*)(const char*, const char*)>("vexuInsertStringIntoSet");
+        auto exists =
+            library.function<int32_t (*)(const char*, const char*)>("vexuStringExistsInSet");
         auto setModule = library.function<void (*)(void*)>("SetZKRTModuleHook");
         if (insert == nullptr || exists == nullptr || setModule == nullptr) std::exit(2);
         setModule(nullptr);

@@ -16,5 +16,4 @@ PARTIAL_EXPORT uint32_t gZKRTVersion = 0x00010009u;
 PARTIAL_EXPORT void** ZkAllocHandle(uint64_t byteCount) {
   return reinterpret_cast<void**>(static_cast<uintptr_t>(0x5000 + byteCount));
 }
-
 }

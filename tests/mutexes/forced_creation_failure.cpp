@@ -24,12 +24,9 @@ ForcedCreationFailure::~ForcedCreationFailure() {
 
 const CreationErrorCase kCreationErrorCases[] = {
 #ifdef _WIN32
-    {"invalid_handle", 6, -52005, 30},
-    {"invalid_parameter", 87, -52005, 30},
-    {"not_enough_memory", 8, -52000, 34},
-    {"out_of_memory", 14, -52000, 34},
-    {"access_denied", 5, -52008, 37},
-    {"no_system_resources", 1450, -52008, 37},
+    {"invalid_handle", 6, -52005, 30},    {"invalid_parameter", 87, -52005, 30},
+    {"not_enough_memory", 8, -52000, 34}, {"out_of_memory", 14, -52000, 34},
+    {"access_denied", 5, -52008, 37},     {"no_system_resources", 1450, -52008, 37},
 #else
     {"invalid_argument", EINVAL, -52005, 30},
     {"no_memory", ENOMEM, -52000, 34},

@@ -69,8 +69,7 @@ struct CountCase {
   std::vector<Step> steps;
 };
 
-class MutexCountRules : public MutexExportsTest,
-                        public ::testing::WithParamInterface<CountCase> {};
+class MutexCountRules : public MutexExportsTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(MutexCountRules, AnswersEachCallInTurn) {
   const std::vector<Step>& steps = GetParam().steps;
@@ -78,10 +77,18 @@ TEST_P(MutexCountRules, AnswersEachCallInTurn) {
     const Step& s = steps[i];
     int32_t answer = -1;
     switch (s.op) {
-      case Op::kCreate: answer = api_.create(s.name); break;
-      case Op::kAcquire: answer = api_.acquire(s.name, s.timeout); break;
-      case Op::kRelease: answer = api_.release(s.name); break;
-      case Op::kDestroy: answer = api_.destroy(s.name); break;
+      case Op::kCreate:
+        answer = api_.create(s.name);
+        break;
+      case Op::kAcquire:
+        answer = api_.acquire(s.name, s.timeout);
+        break;
+      case Op::kRelease:
+        answer = api_.release(s.name);
+        break;
+      case Op::kDestroy:
+        answer = api_.destroy(s.name);
+        break;
     }
     EXPECT_EQ(answer, s.expected) << "step " << i;
   }
@@ -94,34 +101,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountCase{"second_create_of_free_mutex_adds_no_count",
                   {{C, "c1", 1}, {C, "c1", 0}, {A, "c1", 1}, {A, "c1", 0}}},
-        CountCase{"second_create_of_held_mutex_frees_nothing",
-                  {{C, "c2", 1}, {A, "c2", 1}, {C, "c2", 0}, {A, "c2", 0}, {R, "c2", 1},
-                   {A, "c2", 1}}},
-        CountCase{"testing_acquire_passes_once_until_released",
-                  {{C, "t1", 1}, {A, "t1", 1}, {A, "t1", 0}, {R, "t1", 1}, {A, "t1", 1},
-                   {A, "t1", 0}}},
+        CountCase{
+            "second_create_of_held_mutex_frees_nothing",
+            {{C, "c2", 1}, {A, "c2", 1}, {C, "c2", 0}, {A, "c2", 0}, {R, "c2", 1}, {A, "c2", 1}}},
+        CountCase{
+            "testing_acquire_passes_once_until_released",
+            {{C, "t1", 1}, {A, "t1", 1}, {A, "t1", 0}, {R, "t1", 1}, {A, "t1", 1}, {A, "t1", 0}}},
         CountCase{"release_of_free_mutex_lets_two_pass",
                   {{C, "r1", 1}, {R, "r1", 1}, {A, "r1", 1}, {A, "r1", 1}, {A, "r1", 0}}},
         CountCase{"never_created_name_answers_0_without_waiting",
-                  {{A, "n1", 0, kNoLimit}, {A, "n1", 0}, {R, "n1", 0}, {D, "n1", 0},
+                  {{A, "n1", 0, kNoLimit},
+                   {A, "n1", 0},
+                   {R, "n1", 0},
+                   {D, "n1", 0},
                    {A, "n1", 0, kNoLimit}}},
         CountCase{"empty_text_is_a_name",
-                  {{A, "", 0, kNoLimit}, {C, "", 1}, {C, "", 0}, {A, "", 1}, {A, "", 0},
-                   {R, "", 1}, {D, "", 1}, {D, "", 0}}},
+                  {{A, "", 0, kNoLimit},
+                   {C, "", 1},
+                   {C, "", 0},
+                   {A, "", 1},
+                   {A, "", 0},
+                   {R, "", 1},
+                   {D, "", 1},
+                   {D, "", 0}}},
         CountCase{"names_differing_in_case_are_different_mutexes",
-                  {{C, "Case", 1}, {C, "case", 1}, {A, "Case", 1}, {A, "case", 1},
-                   {A, "CASE", 0, kNoLimit}, {D, "Case", 1}, {A, "case", 0}}},
+                  {{C, "Case", 1},
+                   {C, "case", 1},
+                   {A, "Case", 1},
+                   {A, "case", 1},
+                   {A, "CASE", 0, kNoLimit},
+                   {D, "Case", 1},
+                   {A, "case", 0}}},
         CountCase{"destroy_then_create_gives_a_fresh_count_of_1",
-                  {{C, "d1", 1}, {R, "d1", 1}, {R, "d1", 1}, {D, "d1", 1}, {A, "d1", 0},
-                   {R, "d1", 0}, {D, "d1", 0}, {C, "d1", 1}, {A, "d1", 1}, {A, "d1", 0}}},
-        CountCase{"destroy_of_exhausted_mutex_then_create_gives_count_1",
-                  {{C, "d2", 1}, {A, "d2", 1}, {D, "d2", 1}, {C, "d2", 1}, {A, "d2", 1},
-                   {A, "d2", 0}}},
+                  {{C, "d1", 1},
+                   {R, "d1", 1},
+                   {R, "d1", 1},
+                   {D, "d1", 1},
+                   {A, "d1", 0},
+                   {R, "d1", 0},
+                   {D, "d1", 0},
+                   {C, "d1", 1},
+                   {A, "d1", 1},
+                   {A, "d1", 0}}},
+        CountCase{
+            "destroy_of_exhausted_mutex_then_create_gives_count_1",
+            {{C, "d2", 1}, {A, "d2", 1}, {D, "d2", 1}, {C, "d2", 1}, {A, "d2", 1}, {A, "d2", 0}}},
         CountCase{"holder_release_after_destroy_answers_0",
                   {{C, "h1", 1}, {A, "h1", 1}, {D, "h1", 1}, {R, "h1", 0}, {A, "h1", 0}}},
         CountCase{"null_name_does_nothing",
-                  {{C, nullptr, 0}, {A, nullptr, 0, kNoLimit}, {R, nullptr, 0},
-                   {D, nullptr, 0}}}),
+                  {{C, nullptr, 0}, {A, nullptr, 0, kNoLimit}, {R, nullptr, 0}, {D, nullptr, 0}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Threads ----------------------------------------------------------------

@@ -39,13 +39,17 @@ TEST_F(AllocationFree, LookUpsAndRepeatedInsertions) {
 
   EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists(kName, kString); }), 0);
   EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists(kName, kOtherString); }), 0);
-  EXPECT_EQ(allocationsOf([&] { (void)registry.stringExists("missing set, long name........", kString); }), 0);
+  EXPECT_EQ(allocationsOf(
+                [&] { (void)registry.stringExists("missing set, long name........", kString); }),
+            0);
   EXPECT_EQ(allocationsOf([&] { registry.insertString(kName, kString); }), 0);
   EXPECT_EQ(allocationsOf([&] { registry.removeString(kName, kOtherString); }), 0);
-  EXPECT_EQ(allocationsOf([&] { registry.removeString("missing set, long name........", kString); }), 0);
+  EXPECT_EQ(
+      allocationsOf([&] { registry.removeString("missing set, long name........", kString); }), 0);
   EXPECT_EQ(allocationsOf([&] { registry.deleteSet("missing set, long name........"); }), 0);
   std::vector<std::string> strings;
-  EXPECT_EQ(allocationsOf([&] { registry.getStrings("missing set, long name........", strings); }), 0);
+  EXPECT_EQ(allocationsOf([&] { registry.getStrings("missing set, long name........", strings); }),
+            0);
   EXPECT_EQ(allocationsOf([&] {
               registry.getStrings("empty set of a long enough name, beyond any buffer", strings);
             }),

@@ -70,7 +70,8 @@ TEST_F(ExportsOnTheRegistry, RemovingTheLastElementLeavesAnEmptySet) {
 
 TEST_F(ExportsOnTheRegistry, NumbersAndTextsShareOneByteOrder) {
   for (uint32_t n : {10u, 9u, 0u, 4294967295u}) vexuInsertU32IntoSet(name.c_str(), n);
-  for (const char* s : {"B", "a", "ab", "abc", "042", "\xe9"}) vexuInsertStringIntoSet(name.c_str(), s);
+  for (const char* s : {"B", "a", "ab", "abc", "042", "\xe9"})
+    vexuInsertStringIntoSet(name.c_str(), s);
   EXPECT_EQ(contents(),
             (Strings{"0", "042", "10", "4294967295", "9", "B", "a", "ab", "abc", "\xe9"}));
 }

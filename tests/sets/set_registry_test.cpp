@@ -46,9 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"empty_string_first", {"x", ""}, {"", "x"}},
         OrderCase{"bytes_above_0x7f_after_ascii", {"\xff", "\x80", "z"}, {"z", "\x80", "\xff"}},
         OrderCase{"duplicates_kept_once", {"q", "q", "p", "q"}, {"p", "q"}},
-        OrderCase{"no_trimming_or_folding", {"42", " 42", "042", "+42", "A", "a"},
+        OrderCase{"no_trimming_or_folding",
+                  {"42", " 42", "042", "+42", "A", "a"},
                   {" 42", "+42", "042", "42", "A", "a"}},
-        OrderCase{"embedded_nul_is_a_byte", {std::string("a\0b", 3), "a", std::string("a\0", 2)},
+        OrderCase{"embedded_nul_is_a_byte",
+                  {std::string("a\0b", 3), "a", std::string("a\0", 2)},
                   {"a", std::string("a\0", 2), std::string("a\0b", 3)}}),
     [](const auto& info) { return std::string(info.param.label); });
 

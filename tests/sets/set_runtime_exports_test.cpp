@@ -309,7 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
                       tParseCase{"whiteSpaceSkipped", " \t\n\v\f\r17", 17},
                       tParseCase{"digitsThenOther", "12abc", 12},
                       tParseCase{"digitsThenSpace", "3 4", 3},
-                      tParseCase{"digitsThenNul", "9\0" "8"s, 9},
+                      tParseCase{"digitsThenNul",
+                                 "9\0"
+                                 "8"s,
+                                 9},
                       tParseCase{"noDigits", "abc", 0}, tParseCase{"empty", "", 0},
                       tParseCase{"onlySpace", "   ", 0}, tParseCase{"plusSign", "+5", 0},
                       tParseCase{"minusSign", "-1", 0}, tParseCase{"spaceThenSign", " -7", 0},

@@ -54,7 +54,8 @@ TEST(SetThreads, FinalContentsAreExact) {
 
         // Common: all threads insert the same few strings and query others'.
         vexuInsertU32IntoSet(common.c_str(), static_cast<uint32_t>(i % 16));
-        const int32_t seen = vexuStringExistsInSet(shared.c_str(), sharedText((t + 1) % kThreads, i).c_str());
+        const int32_t seen =
+            vexuStringExistsInSet(shared.c_str(), sharedText((t + 1) % kThreads, i).c_str());
         if (seen != 0 && seen != 1) ++badAnswers[t];
 
         // Churn: deleted and refilled while everyone queries it.
@@ -82,11 +83,13 @@ TEST(SetThreads, FinalContentsAreExact) {
       if (i % 3 != 0) expectedShared.insert(sharedText(t, i));
     }
   }
-  EXPECT_EQ(contents(shared), std::vector<std::string>(expectedShared.begin(), expectedShared.end()));
+  EXPECT_EQ(contents(shared),
+            std::vector<std::string>(expectedShared.begin(), expectedShared.end()));
 
   std::set<std::string> expectedCommon;
   for (int k = 0; k < 16; ++k) expectedCommon.insert(std::to_string(k));
-  EXPECT_EQ(contents(common), std::vector<std::string>(expectedCommon.begin(), expectedCommon.end()));
+  EXPECT_EQ(contents(common),
+            std::vector<std::string>(expectedCommon.begin(), expectedCommon.end()));
 
   // Every thread's last act on the churn set was an insertion; the deleting
   // thread's last deletion came before its own last insertion.

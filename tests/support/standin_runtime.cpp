@@ -59,9 +59,7 @@ HostStringHandle StandinRuntime::newString(std::string_view bytes) {
   return reinterpret_cast<HostStringHandle>(handle);
 }
 
-int32_t StandinRuntime::stringLength(HostStringHandle string) {
-  return readInt32(blockOf(string));
-}
+int32_t StandinRuntime::stringLength(HostStringHandle string) { return readInt32(blockOf(string)); }
 
 std::string StandinRuntime::stringBytes(HostStringHandle string) {
   const int32_t length = stringLength(string);
@@ -83,7 +81,9 @@ HostStringArrayHandle StandinRuntime::newStringArray(const std::vector<std::stri
   return array;
 }
 
-int32_t StandinRuntime::arrayCount(HostStringArrayHandle array) { return readInt32(blockOf(array)); }
+int32_t StandinRuntime::arrayCount(HostStringArrayHandle array) {
+  return readInt32(blockOf(array));
+}
 
 void StandinRuntime::setArrayCount(HostStringArrayHandle array, int32_t count) {
   writeInt32(blockOf(array), count);

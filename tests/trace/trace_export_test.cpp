@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Trace, TraceExportLength,
 
 // The text is an argument of the format, never the format: directives and
 // percent signs come out as they are, and nothing is added around them.
-class TraceExportVerbatim : public TraceExport, public ::testing::WithParamInterface<const char*> {};
+class TraceExportVerbatim : public TraceExport,
+                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(TraceExportVerbatim, PassesTextUnchanged) {
   ASSERT_NE(trace_, nullptr);

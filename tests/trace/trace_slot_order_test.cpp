@@ -138,10 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](iTraceDestination& d) {
                    callEntry<iTraceDestination*, const char*, uint32_t>(d, 2, "x", 1);
                  }},
-        SlotCase{"write", 3, tOperation::kWrite,
-                 slotEntry(static_cast<WriteWhole>(&iTraceDestination::write)),
-                 [](iTraceDestination& d) { d.write("x"); },
-                 [](iTraceDestination& d) { callEntry<iTraceDestination*, const char*>(d, 3, "x"); }},
+        SlotCase{
+            "write", 3, tOperation::kWrite,
+            slotEntry(static_cast<WriteWhole>(&iTraceDestination::write)),
+            [](iTraceDestination& d) { d.write("x"); },
+            [](iTraceDestination& d) { callEntry<iTraceDestination*, const char*>(d, 3, "x"); }},
         SlotCase{"reserved1", 4, tOperation::kReserved1, slotEntry(&iTraceDestination::reserved1),
                  [](iTraceDestination& d) { d.reserved1(); },
                  [](iTraceDestination& d) { callEntry<void>(d, 4); }},

@@ -39,12 +39,12 @@ uintptr_t mappedBase(const dl_phdr_info& info) {
 
 // What a walk over the loaded modules looks for and what it found.
 struct tModuleQuery {
-  uintptr_t base = 0;                // match by handle (when fileName is null)
-  const char* fileName = nullptr;    // match by file name (without folder)
-  bool first = false;                // take the first listed module (the executable)
+  uintptr_t base = 0;              // match by handle (when fileName is null)
+  const char* fileName = nullptr;  // match by file name (without folder)
+  bool first = false;              // take the first listed module (the executable)
   bool found = false;
   uintptr_t foundBase = 0;
-  const char* foundPath = nullptr;   // the loader's own copy; valid while loaded
+  const char* foundPath = nullptr;  // the loader's own copy; valid while loaded
 };
 
 const char* fileNameOf(const char* path) {
@@ -81,7 +81,7 @@ tModuleQuery walkModules(tModuleQuery query) {
 std::atomic<uintptr_t> gMainExecutable{0};
 
 // The build id note of a loaded module mapped at `base`, or null.
-const unsigned char* buildIdOf(uintptr_t base, ElfW(Word)* length) {
+const unsigned char* buildIdOf(uintptr_t base, ElfW(Word) * length) {
   const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
   if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return nullptr;
   const auto* programHeaders = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
@@ -147,13 +147,12 @@ void* findModuleSymbol(tModule module, const char* name) noexcept {
   // also searches the module's dependencies, so the address must be checked
   // to lie in this very module.
   const bool executable = answer.foundPath[0] == '\0';
-  void* handle = executable ? dlopen(nullptr, RTLD_LAZY)
-                            : dlopen(answer.foundPath, RTLD_LAZY | RTLD_NOLOAD);
+  void* handle =
+      executable ? dlopen(nullptr, RTLD_LAZY) : dlopen(answer.foundPath, RTLD_LAZY | RTLD_NOLOAD);
   if (handle == nullptr) return nullptr;
   void* address = dlsym(handle, name);
   Dl_info where{};
-  if (address != nullptr &&
-      (dladdr(address, &where) == 0 || where.dli_fbase != module)) {
+  if (address != nullptr && (dladdr(address, &where) == 0 || where.dli_fbase != module)) {
     address = nullptr;
   }
   dlclose(handle);
