@@ -4,6 +4,9 @@
 : "${WINEPREFIX:=${TMPDIR:-/tmp}/dorvaneu-wineprefix}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
+# No .NET or HTML engine is needed; without this a first boot may try to
+# install them.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   # Serialise the first boot of the prefix between tests that start together.
