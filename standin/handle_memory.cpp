@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "zkrt_control.h"
 
@@ -66,7 +67,9 @@ void tHandleMemory::dropBlock(unsigned char* block) {
   if (found != blocks_.end()) blocks_.erase(found);
   std::memset(block, kFreedByte, bytes == 0 ? 1 : bytes);
   quarantine_.push_back(block);
+  releasedBlocks_[block] = bytes == 0 ? 1 : bytes;
   if (quarantine_.size() > kQuarantinedBlocks) {
+    releasedBlocks_.erase(quarantine_.front());
     std::free(quarantine_.front());
     quarantine_.pop_front();
   }
@@ -151,12 +154,22 @@ bool tHandleMemory::rangeOverrunsBlock(const void* start, uint64_t byteCount) co
   return byteCount > block.bytes - offset;
 }
 
+bool tHandleMemory::rangeTouchesReleasedBlock(const void* start, uint64_t byteCount) const {
+  const auto* first = static_cast<const unsigned char*>(start);
+  // The last released block that starts before the range ends.
+  auto after = releasedBlocks_.lower_bound(first + byteCount);
+  if (after == releasedBlocks_.begin()) return false;
+  const auto& [blockStart, bytes] = *std::prev(after);
+  return first < blockStart + bytes;
+}
+
 void tHandleMemory::copy(const void* source, void* destination, uint64_t byteCount) {
   std::lock_guard<std::mutex> guard(lock_);
   ++calls_[kZkrtCopyBytes];
   if (byteCount == 0) return;
   if (source == nullptr || destination == nullptr || rangeOverrunsBlock(source, byteCount) ||
-      rangeOverrunsBlock(destination, byteCount)) {
+      rangeOverrunsBlock(destination, byteCount) || rangeTouchesReleasedBlock(source, byteCount) ||
+      rangeTouchesReleasedBlock(destination, byteCount)) {
     ++misuses_;
     return;
   }
@@ -167,7 +180,8 @@ void tHandleMemory::zero(void* destination, uint64_t byteCount) {
   std::lock_guard<std::mutex> guard(lock_);
   ++calls_[kZkrtZeroBytes];
   if (byteCount == 0) return;
-  if (destination == nullptr || rangeOverrunsBlock(destination, byteCount)) {
+  if (destination == nullptr || rangeOverrunsBlock(destination, byteCount) ||
+      rangeTouchesReleasedBlock(destination, byteCount)) {
     ++misuses_;
     return;
   }

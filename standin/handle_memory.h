@@ -55,6 +55,7 @@ class tHandleMemory {
   int32_t resizeLocked(Handle handle, uint64_t byteCount);
   bool takesFault(int64_t& countdown);
   bool rangeOverrunsBlock(const void* start, uint64_t byteCount) const;
+  bool rangeTouchesReleasedBlock(const void* start, uint64_t byteCount) const;
 
   std::mutex lock_;
   std::unordered_map<Handle, uint64_t> live_;  // handle -> byte count of its block
@@ -64,6 +65,9 @@ class tHandleMemory {
   // hand the same address out again at once: a block that moves twice never
   // lands where it was.
   std::deque<unsigned char*> quarantine_;
+  // The same held-back blocks with their sizes: a copy that reaches into one
+  // went through a stale address (a block that moved, or was freed).
+  std::map<const unsigned char*, uint64_t> releasedBlocks_;
   int64_t calls_[16] = {};
   int64_t misuses_ = 0;
   int64_t allocationFaultIn_ = 0;

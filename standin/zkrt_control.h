@@ -16,8 +16,9 @@
  *  - released blocks are held back (the last 1024) before the system may
  *    reuse their memory, so a block never moves back to where it just was;
  *  - freeing or resizing a null, unknown or already-freed handle, a copy
- *    that runs over the end of a live block, and an unsupported array
- *    resize are counted as misuse and otherwise ignored (a refused resize
+ *    that runs over the end of a live block, a copy or zeroing that
+ *    reaches into a block released by a free or left by a move (a stale
+ *    address), and an unsupported array resize are counted as misuse and otherwise ignored (a refused resize
  *    answers a non-zero code);
  *  - every entry point is thread-safe (the stand-in has one lock of its own).
  */

@@ -102,6 +102,34 @@ TEST_F(StandinRuntimeTest, MisuseIsCountedAndHarmless) {
   EXPECT_EQ(runtime.misuseCount(), 0);
 }
 
+// A library that kept a block address across a runtime call would copy
+// through it: into a block that a resize left behind, or out of a freed one.
+TEST_F(StandinRuntimeTest, CopiesThroughAStaleAddressAreMisuse) {
+  auto zeroBytes = runtime.module().function<void (*)(void*, uint64_t)>("ZkZeroBytes");
+  ASSERT_NE(zeroBytes, nullptr);
+  void** handle = runtime.ZkAllocHandle(16);
+  auto* moved = static_cast<unsigned char*>(*handle);
+  ASSERT_EQ(runtime.ZkResizeHandle(handle, 16), 0);  // the block moves: `moved` is stale
+  void** freed = runtime.ZkAllocHandle(16);
+  auto* released = static_cast<unsigned char*>(*freed);
+  runtime.ZkFreeHandle(freed);
+
+  const char source[4] = "abc";
+  unsigned char target[4] = {};
+  runtime.ZkCopyBytes(source, moved + 4, 3);
+  runtime.ZkCopyBytes(released + 2, target, 3);
+  zeroBytes(released + 1, 2);
+  EXPECT_EQ(runtime.misuseCount(), 3);
+  EXPECT_EQ(moved[4], 0xDD) << "the left block kept its poison";
+  EXPECT_EQ(target[0], 0);
+
+  // The live block itself is still fine to copy into.
+  runtime.ZkCopyBytes(source, static_cast<unsigned char*>(*handle) + 4, 3);
+  EXPECT_EQ(runtime.misuseCount(), 3);
+  runtime.ZkFreeHandle(handle);
+  runtime.reset();
+}
+
 TEST_F(StandinRuntimeTest, HandleWithoutDataGetsDataOnResize) {
   void** handle = runtime.newHandleWithoutData();
   EXPECT_EQ(*handle, nullptr);
