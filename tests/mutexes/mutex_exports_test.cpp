@@ -222,25 +222,45 @@ TEST_F(MutexExportsTest, WaiterWithoutLimitHoldsUpNoOtherCall) {
   EXPECT_EQ(api_.destroy("B"), 1);
 }
 
+// The waiter has to be inside its wait on the old mutex before the name is
+// destroyed and created again. A waiter held up beyond that point (a loaded
+// machine) finds the fresh mutex instead and takes its count: such an
+// attempt shows in its answer and is repeated with a longer head start. A
+// destroy that ended the wait, or let the old mutex's count reach the fresh
+// one, fails every attempt.
 TEST_F(MutexExportsTest, DestroyWhileAThreadWaitsRemovesTheNameAtOnce) {
-  ASSERT_EQ(api_.create("busy"), 1);
-  ASSERT_EQ(api_.acquire("busy", 0), 1);
-  BackgroundAcquire waiter(api_, "busy", 300);
-  letWaiterSettle();
-  ASSERT_FALSE(waiter.finished());
+  bool waitedOnTheOldMutex = false;
+  for (int attempt = 0; attempt < 5 && !waitedOnTheOldMutex; ++attempt) {
+    const std::string name = "busy " + std::to_string(attempt);
+    const std::chrono::milliseconds headStart(100 << attempt);
+    ASSERT_EQ(api_.create(name.c_str()), 1);
+    ASSERT_EQ(api_.acquire(name.c_str(), 0), 1);
+    BackgroundAcquire waiter(api_, name.c_str(), static_cast<uint32_t>(3 * headStart.count()));
+    std::this_thread::sleep_for(headStart);
+    ASSERT_FALSE(waiter.finished());
 
-  EXPECT_EQ(api_.destroy("busy"), 1);
-  EXPECT_EQ(api_.release("busy"), 0);
-  EXPECT_EQ(api_.acquire("busy", 0), 0);
-  // A fresh mutex under the same name, independent of the one waited on.
-  EXPECT_EQ(api_.create("busy"), 1);
-  EXPECT_EQ(api_.acquire("busy", 0), 1);
-  EXPECT_EQ(api_.release("busy"), 1);
+    EXPECT_EQ(api_.destroy(name.c_str()), 1);
+    EXPECT_EQ(api_.release(name.c_str()), 0);
+    EXPECT_EQ(api_.acquire(name.c_str(), 0), 0);
+    // A fresh mutex under the same name, independent of the one waited on.
+    EXPECT_EQ(api_.create(name.c_str()), 1);
+    const int32_t freshTaken = api_.acquire(name.c_str(), 0);
+    const int32_t freshReleased = api_.release(name.c_str());
 
-  // The waiter's answer is that of its own wait, which nobody could end.
-  EXPECT_EQ(waiter.answer(), 0);
-  EXPECT_EQ(api_.acquire("busy", 0), 1);
-  EXPECT_EQ(api_.destroy("busy"), 1);
+    const int32_t answer = waiter.answer();
+    if (answer == 1) {  // it came too late and took the fresh mutex's count
+      EXPECT_EQ(api_.destroy(name.c_str()), 1);
+      continue;
+    }
+    // The waiter's answer is that of its own wait, which nobody could end.
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(freshTaken, 1);
+    EXPECT_EQ(freshReleased, 1);
+    EXPECT_EQ(api_.acquire(name.c_str(), 0), 1);
+    EXPECT_EQ(api_.destroy(name.c_str()), 1);
+    waitedOnTheOldMutex = true;
+  }
+  EXPECT_TRUE(waitedOnTheOldMutex) << "the waiter never waited on the destroyed mutex";
 }
 
 TEST_F(MutexExportsTest, TimedAcquireReturns0AfterAtLeastItsTimeout) {
