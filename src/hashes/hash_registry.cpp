@@ -102,19 +102,21 @@ void tHashMapSingleton::getItems(std::string_view name, std::vector<std::string>
 }
 
 bool tHashMapSingleton::deleteItem(std::string_view name, std::string_view key) {
+  tHash::node_type removed;  // the key and its item are freed after the lock is left
   tLockGuard guard(lock);
   const auto hash = hashes.find(name);
   if (hash == hashes.end()) return false;
   const auto entry = hash->second.find(key);
   if (entry == hash->second.end()) return false;
-  hash->second.erase(entry);
+  removed = hash->second.extract(entry);
   return true;
 }
 
 void tHashMapSingleton::deleteHash(std::string_view name) {
+  tHashes::node_type removed;  // the hash with all its pairs is freed after the lock is left
   tLockGuard guard(lock);
   const auto hash = hashes.find(name);
-  if (hash != hashes.end()) hashes.erase(hash);
+  if (hash != hashes.end()) removed = hashes.extract(hash);
 }
 
 bool tHashMapSingleton::keyExists(std::string_view name, std::string_view key) {

@@ -23,10 +23,12 @@ tMutexSingleton::tSemaphoreOwner tMutexSingleton::find(std::string_view name) {
 }
 
 bool tMutexSingleton::createMutex(std::string_view name) {
+  // A taken name is told at once, without making a semaphore for nothing.
+  if (find(name)) return false;
   // Built before the lock is taken: creating a system semaphore may enter the
-  // kernel. When the name turns out to be taken, the new semaphore is closed
-  // again after the lock is left. A refused creation is not looked at: the
-  // entry then holds a semaphore without handle.
+  // kernel. When another thread registered the name in the meantime, the new
+  // semaphore is closed again after the lock is left. A refused creation is
+  // not looked at: the entry then holds a semaphore without handle.
   tStatus ignored;
   auto semaphore = std::make_shared<tSemaphore>(ignored);
   tLockGuard guard(lock);
