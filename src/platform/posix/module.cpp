@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 namespace nDORVANE100::platform {
@@ -44,7 +45,11 @@ struct tModuleQuery {
   bool first = false;              // take the first listed module (the executable)
   bool found = false;
   uintptr_t foundBase = 0;
-  const char* foundPath = nullptr;  // the loader's own copy; valid while loaded
+  // Where the found module's path is copied while the loader's lock is held
+  // (its own string may be freed as soon as the walk ends); null: no copy.
+  char* pathCopy = nullptr;
+  size_t pathCopyBytes = 0;
+  bool pathCopied = false;
 };
 
 const char* fileNameOf(const char* path) {
@@ -67,7 +72,11 @@ int visitModule(dl_phdr_info* info, size_t /*size*/, void* data) {
   if (!match) return 0;
   query.found = true;
   query.foundBase = base;
-  query.foundPath = path;
+  if (query.pathCopy != nullptr) {
+    const size_t length = std::strlen(path);
+    query.pathCopied = length < query.pathCopyBytes;
+    if (query.pathCopied) std::memcpy(query.pathCopy, path, length + 1);
+  }
   return 1;  // stop the walk
 }
 
@@ -138,17 +147,19 @@ tModule findLoadedModule(const char* fileName) noexcept {
 }
 
 void* findModuleSymbol(tModule module, const char* name) noexcept {
+  char path[PATH_MAX];
   tModuleQuery query;
   query.base = reinterpret_cast<uintptr_t>(module);
+  query.pathCopy = path;
+  query.pathCopyBytes = sizeof(path);
   const tModuleQuery answer = walkModules(query);
-  if (!answer.found) return nullptr;
+  if (!answer.found || !answer.pathCopied) return nullptr;
   // A handle of our own keeps the module loaded while we look; the
   // executable's handle (path "") searches the global scope, and any handle
   // also searches the module's dependencies, so the address must be checked
   // to lie in this very module.
-  const bool executable = answer.foundPath[0] == '\0';
-  void* handle =
-      executable ? dlopen(nullptr, RTLD_LAZY) : dlopen(answer.foundPath, RTLD_LAZY | RTLD_NOLOAD);
+  const bool executable = path[0] == '\0';
+  void* handle = executable ? dlopen(nullptr, RTLD_LAZY) : dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
   if (handle == nullptr) return nullptr;
   void* address = dlsym(handle, name);
   Dl_info where{};
