@@ -18,8 +18,8 @@
  *  - freeing or resizing a null, unknown or already-freed handle, a copy
  *    that runs over the end of a live block, a copy or zeroing that
  *    reaches into a block released by a free or left by a move (a stale
- *    address), and an unsupported array resize are counted as misuse and otherwise ignored (a refused resize
- *    answers a non-zero code);
+ *    address), and an unsupported array resize are counted as misuse
+ *    and otherwise ignored (a refused resize answers a non-zero code);
  *  - every entry point is thread-safe (the stand-in has one lock of its own).
  */
 #ifndef ZKRT_CONTROL_H
