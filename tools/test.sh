@@ -10,8 +10,14 @@ for preset in linux linux-asan linux-tsan windows; do
   echo "== $preset =="
   cmake --preset "$preset" -DDORVANEU_BUILD_TESTS=ON
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$jobs"
+  # The reliability tests leave their figures here for the table.
+  rm -rf "build/$preset/reliability"
+  mkdir -p "build/$preset/reliability"
+  DORVANEU_RELIABILITY_LOG="$PWD/build/$preset/reliability" ctest --preset "$preset" -j "$jobs"
 done
+echo "== reliability table =="
+python3 tools/reliability_table.py > docs/reliability.md
+cat docs/reliability.md
 echo "== benchmarks, smoke run =="
 cmake --preset linux-bench -DDORVANEU_BUILD_TESTS=OFF
 cmake --build --preset linux-bench
