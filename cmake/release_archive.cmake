@@ -12,14 +12,10 @@ else()
 endif()
 set(CPACK_PACKAGE_NAME dorvaneu)
 set(CPACK_PACKAGE_VENDOR "the dorvaneu authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Process-wide named sets, hashes and mutexes, and a trace export, for the Zelkor runtime")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 # The archived library carries no debug information (MinGW's DWARF is of no
-# use to the usual Windows debuggers, and it is two thirds of the DLL); its
+# use to the usual Windows debuggers, and over 90% of the DLL); its
 # exports are untouched, which tools/release.sh checks on the archive.
 set(CPACK_STRIP_FILES TRUE)
 # A checksum file beside the archive, for whoever downloads it.
