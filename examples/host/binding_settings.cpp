@@ -103,6 +103,7 @@ void showBindingSettings(const ModuleLoader& library, Checks& checks) {
   }
 
   const int64_t misusesBefore = first.misuses() + second.misuses();
+  const int64_t liveBefore = first.liveHandles() + second.liveHandles();
 
   // Nothing set: the library finds the first runtime by its file name. The
   // second one has a file name the library never searches for.
@@ -155,5 +156,7 @@ void showBindingSettings(const ModuleLoader& library, Checks& checks) {
   checks.expectEqual(servingRuntime(binding, first, second), "first",
                      "the runtime once both settings are cleared");
   const int64_t misuses = first.misuses() + second.misuses() - misusesBefore;
+  const int64_t leaked = first.liveHandles() + second.liveHandles() - liveBefore;
   checks.expectEqual(misuses, 0, "runtime misuses while switching runtimes");
+  checks.expectEqual(leaked, 0, "runtime handles left behind while switching runtimes");
 }
