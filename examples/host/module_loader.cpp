@@ -1,5 +1,7 @@
 #include "module_loader.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -49,5 +51,23 @@ void* ModuleLoader::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
 #else
   return dlsym(handle_, name);
+#endif
+}
+
+void* ModuleLoader::requiredSymbol(const char* name) const {
+  void* address = symbol(name);
+  if (address == nullptr) std::printf("  %s does not export %s\n", path_.c_str(), name);
+  return address;
+}
+
+void* ModuleLoader::moduleHandle(const char* anyExport) const {
+#ifdef _WIN32
+  (void)anyExport;
+  return handle_;
+#else
+  Dl_info where{};
+  void* address = symbol(anyExport);
+  if (address == nullptr || dladdr(address, &where) == 0) return nullptr;
+  return where.dli_fbase;
 #endif
 }

@@ -1,8 +1,10 @@
-// Named mutexes shared by threads that only know the mutex's name, and the
-// trace export.
+// Named mutexes shared by threads that only know the mutex's name, and
+// handed from one thread to another; and the trace export.
 #pragma once
 
+class Checks;
 class ModuleLoader;
 
-// Prints what it does; false when the mutex did not keep the threads apart.
-bool showMutexesAndTrace(const ModuleLoader& library);
+// Prints what it does; a mutex that did not keep the threads apart, or an
+// answer that is not the library's, is a failed check.
+void showMutexesAndTrace(const ModuleLoader& library, Checks& checks);

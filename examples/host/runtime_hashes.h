@@ -1,9 +1,11 @@
-// The hash exports against the stand-in runtime: items travel as runtime
-// strings byte for byte, whole hashes as paired arrays of keys and items.
+// The nine hash exports against the stand-in runtime: items travel as
+// runtime strings byte for byte (NUL bytes included), whole hashes as paired
+// arrays of keys and items, and the names of all hashes as one array.
 #pragma once
 
+class Checks;
 class ModuleLoader;
 
-// Prints what it does; false when something read back is not what was put
-// in, or the library left a runtime handle behind.
-bool showRuntimeHashes(const ModuleLoader& library);
+// Prints what it does; what is read back wrongly, a handle left behind and a
+// misuse of the runtime are failed checks.
+void showRuntimeHashes(const ModuleLoader& library, Checks& checks);

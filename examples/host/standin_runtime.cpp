@@ -2,11 +2,24 @@
 
 #include <cstdio>
 
+namespace {
+
+const ModuleLoader* reportedIfMissing(const ModuleLoader& module) {
+  if (module.loaded()) return &module;
+  std::printf("  cannot load %s: %s\n", module.path().c_str(), module.error().c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+// Function-local statics: loaded on first use, unloaded at exit, after the
+// library (which main() unloads first) can no longer call them.
 const ModuleLoader* loadStandinRuntime() {
   static const ModuleLoader standin(EXAMPLE_RUNTIME_FILE);
-  if (!standin.loaded()) {
-    std::printf("cannot load %s: %s\n", standin.path().c_str(), standin.error().c_str());
-    return nullptr;
-  }
-  return &standin;
+  return reportedIfMissing(standin);
+}
+
+const ModuleLoader* loadSecondStandinRuntime() {
+  static const ModuleLoader second(EXAMPLE_SECOND_RUNTIME_FILE);
+  return reportedIfMissing(second);
 }

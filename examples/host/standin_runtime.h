@@ -1,7 +1,11 @@
 // The stand-in runtime as the example host uses it: the module is loaded
-// beside the library (which finds it among the loaded modules on its first
-// runtime call), and the host builds and reads runtime handles in it as a
-// program running in the runtime would.
+// beside the library (which finds it among the loaded modules, by its file
+// name, on its first runtime call), and the host builds and reads runtime
+// handles in it as a program running in the runtime would.
+//
+// A second copy of the stand-in, under a file name the library never
+// searches for, plays a second runtime in the same process: the library
+// reaches it only when the host names it (binding_settings.cpp).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +15,10 @@
 
 #include "module_loader.h"
 
-// Loads the stand-in once and keeps it loaded; null (after printing why)
-// when it cannot be loaded.
+// Load the stand-in, or its second copy, once and keep it loaded; null
+// (after printing why) when it cannot be loaded.
 const ModuleLoader* loadStandinRuntime();
+const ModuleLoader* loadSecondStandinRuntime();
 
 // The stand-in runtime's memory functions and the counters of its control
 // interface.
@@ -22,14 +27,16 @@ struct StandinRuntime {
   void (*freeHandle)(void**) = nullptr;
   int64_t (*liveHandles)() = nullptr;
   int64_t (*misuses)() = nullptr;
+  int32_t (*isLive)(void**) = nullptr;
 
   explicit StandinRuntime(const ModuleLoader& module)
       : alloc(module.function<decltype(alloc)>("ZkAllocHandle")),
         freeHandle(module.function<decltype(freeHandle)>("ZkFreeHandle")),
         liveHandles(module.function<decltype(liveHandles)>("zkrtLiveHandleCount")),
-        misuses(module.function<decltype(misuses)>("zkrtMisuseCount")) {}
+        misuses(module.function<decltype(misuses)>("zkrtMisuseCount")),
+        isLive(module.function<decltype(isLive)>("zkrtIsLiveHandle")) {}
 
-  bool complete() const { return alloc && freeHandle && liveHandles && misuses; }
+  bool complete() const { return alloc && freeHandle && liveHandles && misuses && isLive; }
 
   // A runtime string: int32 length, then the bytes.
   void** newString(const std::string& text) const {

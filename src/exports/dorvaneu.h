@@ -12,6 +12,10 @@
  *  - any thread may call any export at any time between load and unload;
  *  - no export ever reports more than its yes/no answer; a missing set, hash,
  *    key or mutex is never an error.
+ *
+ * The full reference for host authors, export by export (ownership of every
+ * handle, missing names, null pointers, refused memory, threads), and how
+ * the library finds the runtime: docs/reference.md.
  */
 #ifndef DORVANEU_H
 #define DORVANEU_H
@@ -38,7 +42,10 @@ extern "C" {
  *                          HostStringHandle of 8 bytes each from offset 8.
  *   HostU32ArrayHandle     int32 count, then `count` uint32 from offset 4.
  * A runtime string argument is the handle itself; a runtime array argument is
- * a pointer to the caller's variable holding the array handle.
+ * a pointer to the caller's variable holding the array handle. Handles the
+ * caller passes in to be read stay the caller's; an export that writes an
+ * array of strings frees the old array, with its elements, and stores a new
+ * one that the caller then owns (docs/reference.md, "Runtime data").
  */
 typedef struct HostStringBlock** HostStringHandle;
 typedef struct HostStringArrayBlock** HostStringArrayHandle;
@@ -49,6 +56,8 @@ typedef struct HostU32ArrayBlock** HostU32ArrayHandle;
  * Names and strings compare as unsigned bytes (a prefix sorts first), case
  * counts, nothing is trimmed; the empty text is a valid name and string. A
  * number is stored as its "%u" text, so numbers and strings share one set.
+ * None of the seven plain set exports calls the runtime.
+ * (docs/reference.md, "Named sets")
  */
 
 /* Adds `string` to the set; a missing set is created holding just it. */
@@ -68,7 +77,9 @@ DORVANEU_EXPORT int32_t vexuU32ExistsInSet(const char* setName, uint32_t number)
 DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 
 /* Sets on runtime data. Conversion failures are never reported; a null
- * pointer to the caller's array variable receives nothing. */
+ * pointer to the caller's array variable receives nothing. What the caller's
+ * handles hold when the runtime refuses memory: docs/reference.md, "Set
+ * exports on runtime data". */
 
 /* Creates an empty set named by the runtime string `name` (one trailing NUL
  * dropped; inner NULs kept); an empty, null or data-less string asks for a
@@ -102,6 +113,7 @@ DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle*
  * included. Keys in a runtime array lose one trailing NUL byte, as every
  * runtime string read as text does; items never do. Generated names are
  * "~snarv~" followed by the hash counter in signed decimal.
+ * (docs/reference.md, "Named hashes")
  */
 
 /* Creates an empty hash under the name in `name` (a generated one when the
@@ -146,7 +158,9 @@ DORVANEU_EXPORT void vexuGetMapNames(HostStringArrayHandle* names);
  * A named mutex is a counting semaphore that starts with a count of 1 and has
  * no owner: any thread may release it, and each release beyond the first
  * lets one more acquisition pass. Names are compared byte for byte, case-
- * sensitively; the empty text is a name like any other.
+ * sensitively; the empty text is a name like any other. A waiting thread
+ * holds no lock of the library. The mutex exports never call the runtime.
+ * (docs/reference.md, "Named mutexes")
  */
 /* 1 when a mutex with count 1 was created under name; 0 when the name exists. */
 DORVANEU_EXPORT int32_t vexuMutexCreate(const char* name);
@@ -166,13 +180,23 @@ DORVANEU_EXPORT int32_t vexuMutexDestroy(const char* name);
  * before or after it. A null text writes nothing. */
 DORVANEU_EXPORT void vexuTrace(const char* text);
 
-/* ---- Runtime binding ---------------------------------------------------- */
+/* ---- Runtime binding ----------------------------------------------------
+ * Which runtime module serves a thread: its value in the host's thread-local
+ * slot, then the module set here, then the executable when it exports
+ * "gZKRTVersion" or "ZkAllocZoneHandle", then a loaded "zkrt.dll" /
+ * "zkffrt.dll" (Linux: "libzkrt.so" / "libzkffrt.so"). A module handle is
+ * the address where the module's image starts: the HMODULE on Windows, the
+ * dladdr() dli_fbase on Linux (not the dlopen handle). Values are used
+ * without any check. (docs/reference.md, "Guide: how the library finds and
+ * binds the runtime", and the three fatal messages.)
+ */
 
 /* Sets the runtime module that serves every thread whose thread-local slot
- * (SetZKRTTLSIndex) names none; a module handle (README: "Runtime binding"). */
+ * (SetZKRTTLSIndex) names none; null clears it. Then calls the hook. */
 DORVANEU_EXPORT void SetZKRTModule(void* module);
-/* Sets the thread-local slot whose per-thread value names the runtime module
- * serving that thread; 4294967295 means no slot. */
+/* Sets the thread-local slot (Windows: TLS index; Linux: pthread_key_t) whose
+ * per-thread value, when not null, names the runtime module serving that
+ * thread; 4294967295 means no slot. Then calls the hook. */
 DORVANEU_EXPORT void SetZKRTTLSIndex(uint32_t index);
 /* One empty function under two names, called after each setter has stored. */
 DORVANEU_EXPORT void SetZKRTModuleHook(void);
