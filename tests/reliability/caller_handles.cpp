@@ -103,7 +103,6 @@ void expectWellFormed(const StringState& string, const std::string& what) {
   if (string.handle == nullptr) return;
   EXPECT_TRUE(string.live) << what << ": the handle is not live";
   if (!string.live) return;
-  EXPECT_TRUE(string.hasData) << what << ": the handle has no data";
   if (string.hasData) {
     EXPECT_TRUE(string.fitsBlock) << what << ": length " << string.length;
   }
@@ -113,7 +112,6 @@ void expectWellFormed(const StringArrayState& array, const std::string& what) {
   if (array.handle == nullptr) return;
   EXPECT_TRUE(array.live) << what << ": the handle is not live";
   if (!array.live) return;
-  EXPECT_TRUE(array.hasData) << what << ": the handle has no data";
   if (!array.hasData) return;
   EXPECT_TRUE(array.fitsBlock) << what << ": count " << array.count;
   for (size_t i = 0; i < array.elements.size(); ++i) {
@@ -125,7 +123,6 @@ void expectWellFormed(const U32ArrayState& array, const std::string& what) {
   if (array.handle == nullptr) return;
   EXPECT_TRUE(array.live) << what << ": the handle is not live";
   if (!array.live) return;
-  EXPECT_TRUE(array.hasData) << what << ": the handle has no data";
   if (array.hasData) {
     EXPECT_TRUE(array.fitsBlock) << what << ": count " << array.count;
   }

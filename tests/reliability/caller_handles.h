@@ -51,10 +51,10 @@ StringState readCallerString(HostStringHandle handle);
 StringArrayState readCallerStringArray(HostStringArrayHandle handle);
 U32ArrayState readCallerU32Array(HostU32ArrayHandle handle);
 
-// Well formed: null, or a live handle with data whose length or count and
-// (for arrays of strings) every element lie within what the runtime gave;
-// an element may be a null handle. Such handles the caller can read and
-// free. Adds a failure naming `what` otherwise.
+// Well formed: null, or a live handle, either without data or with a
+// length or count and (for arrays of strings) elements that lie within what
+// the runtime gave; an element may be a null handle. Such handles the
+// caller can read and free. Adds a failure naming `what` otherwise.
 void expectWellFormed(const StringState& string, const std::string& what);
 void expectWellFormed(const StringArrayState& array, const std::string& what);
 void expectWellFormed(const U32ArrayState& array, const std::string& what);

@@ -474,6 +474,20 @@ const RuntimeScenario kScenarios[] = {
        c.expect<NameDelivery>("generated name", c.string, name);
      },
      [](Case& c) { return c.call(&ExportTable::vexuCreateSet, c.string); }, 1, 0, ""},
+    {"CreateSet_into_a_string_without_data", kSetsArea,
+     [](Case& c) {
+       fillSets(c);
+       // A handle without data reads as the empty name: a generated one.
+       const std::string name = nextGeneratedName(c, &ExportTable::vexuCreateSet,
+                                                  &ExportTable::vexuDeleteSet, "~snarvSet~");
+       c.watched.sets.push_back(name);
+       c.expected = c.snapshot();
+       c.expected.sets[name] = {};
+       c.string = reinterpret_cast<HostStringHandle>(c.runtime.newHandleWithoutData());
+       c.expect<NameDelivery>("generated name", c.string, name);
+     },
+     [](Case& c) { return c.call(&ExportTable::vexuCreateSet, c.string); }, 1, 1,
+     "string handle without data"},
     {"CreateSet_taken_name", kSetsArea,
      [](Case& c) {
        fillSets(c);
@@ -560,6 +574,19 @@ const RuntimeScenario kScenarios[] = {
      },
      kNoAnswer, 0, ""},
 
+    {"GetU32sFromSet_into_an_array_without_data", kSetsArea,
+     [](Case& c) {
+       fillSets(c);
+       c.expected = c.snapshot();
+       c.numbers = reinterpret_cast<HostU32ArrayHandle>(c.runtime.newHandleWithoutData());
+       c.expect<U32ArrayDelivery>("numbers", &c.numbers, kNumbersInTextOrder);
+     },
+     [](Case& c) {
+       c.call(&ExportTable::vexuGetU32sFromSet, "rt.numbers", &c.numbers);
+       return kNoAnswer;
+     },
+     kNoAnswer, 1, "array handle without data"},
+
     {"CreateHash_chosen_name", kHashesArea,
      [](Case& c) {
        fillHashes(c);
@@ -640,6 +667,15 @@ const RuntimeScenario kScenarios[] = {
      },
      [](Case& c) { return c.call(&ExportTable::vexuGetItemFromHash, "rt.hash", "B", c.string); }, 1,
      0, ""},
+    {"GetItemFromHash_into_a_string_without_data", kHashesArea,
+     [](Case& c) {
+       fillHashes(c);
+       c.expected = c.snapshot();
+       c.string = reinterpret_cast<HostStringHandle>(c.runtime.newHandleWithoutData());
+       c.expect<ItemDelivery>("item", c.string, kLongItem);
+     },
+     [](Case& c) { return c.call(&ExportTable::vexuGetItemFromHash, "rt.hash", "", c.string); }, 1,
+     1, "string handle without data"},
     {"GetItemFromHash_missing_key", kHashesArea,
      [](Case& c) {
        fillHashes(c);
@@ -665,6 +701,19 @@ const RuntimeScenario kScenarios[] = {
        return kNoAnswer;
      },
      kNoAnswer, 0, ""},
+    {"GetItemsFromHash_items_only", kHashesArea,
+     [](Case& c) {
+       fillHashes(c);
+       c.expected = c.snapshot();
+       c.second = c.runtime.newStringArray({"old item"});
+       c.expect<ItemArrayDelivery>("items", &c.second, kItemsInKeyOrder);
+     },
+     [](Case& c) {
+       // No key variable: the keys go nowhere, the items still come.
+       c.call(&ExportTable::vexuGetItemsFromHash, "rt.hash", nullptr, &c.second);
+       return kNoAnswer;
+     },
+     kNoAnswer, 1, "null key variable pointer"},
     {"GetItemsFromHash_of_a_missing_hash_into_null", kHashesArea,
      [](Case& c) {
        fillHashes(c);

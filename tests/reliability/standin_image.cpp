@@ -13,11 +13,11 @@
 namespace dorvaneu_test {
 namespace {
 
+#ifndef _WIN32
 const void* standinCode() {
   return reinterpret_cast<const void*>(StandinRuntime::instance().ZkAllocHandle);
 }
 
-#ifndef _WIN32
 // The lowest and highest address of the loadable segments of the module
 // that holds `inside`.
 struct ImageQuery {
