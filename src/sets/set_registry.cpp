@@ -31,8 +31,15 @@ void tSetSingleton::insertString(std::string_view name, std::string_view string)
   tLockGuard guard(lock);
   auto setPosition = sets.lower_bound(name);
   if (setPosition == sets.end() || setPosition->first != name) {
-    setPosition = sets.emplace_hint(setPosition, std::piecewise_construct,
-                                    std::forward_as_tuple(name), std::forward_as_tuple());
+    // A missing set is built holding its string before it enters the map:
+    // running out of memory on the way then leaves no empty set behind,
+    // which would make the failed insertion visible (createSet would answer
+    // no for the name).
+    tSet fresh;
+    fresh.emplace(string);
+    sets.emplace_hint(setPosition, std::piecewise_construct, std::forward_as_tuple(name),
+                      std::forward_as_tuple(std::move(fresh)));
+    return;
   }
   tSet& set = setPosition->second;
   // Find first: a string already present costs no allocation.

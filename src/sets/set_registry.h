@@ -11,7 +11,9 @@
 //    (look-ups take std::string_view keys through the transparent
 //    comparator), so they cannot fail on an exhausted allocation;
 //  - an allocation that fails inside an operation throws out of it with the
-//    lock left (scoped guard); the set concerned may be incomplete.
+//    lock left (scoped guard); a set that insertString creates enters the
+//    map only together with its string, so a failed insertion creates no
+//    set.
 #pragma once
 
 #include <cstdint>

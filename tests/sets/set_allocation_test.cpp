@@ -4,7 +4,9 @@
 // thread under test (support/allocation_control.h).
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sets/set_registry.h"
@@ -56,6 +58,38 @@ TEST_F(AllocationFree, LookUpsAndRepeatedInsertions) {
             0);
   EXPECT_EQ(allocationsOf([&] { registry.removeString(kName, kString); }), 0);
   EXPECT_FALSE(registry.stringExists(kName, kString));
+}
+
+// Each allocation of an insertion into a missing set, refused in turn: a
+// refused insertion throws with the lock left and creates no set, so that
+// the name stays free for createSet.
+TEST(SetAllocationFailure, InsertionIntoAMissingSetCreatesNoSetWhenRefused) {
+  tSetSingleton registry;
+  for (long passing = 0;; ++passing) {
+    ASSERT_LT(passing, 16) << "the insertion kept allocating";
+    bool refused = false;
+    {
+      dorvaneu_test::FailingAllocation failing(passing);
+      try {
+        registry.insertString(kName, kString);
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, failing.happened());
+    }
+    std::string name = kName;
+    bool nameWasFree = false;
+    // The lock is re-entrant: only another thread shows that it was left.
+    std::thread other([&] { nameWasFree = registry.createSet(name); });
+    other.join();
+    if (!refused) {
+      EXPECT_FALSE(nameWasFree);
+      EXPECT_TRUE(registry.stringExists(kName, kString));
+      return;
+    }
+    EXPECT_TRUE(nameWasFree) << "allocation " << passing + 1 << " refused left a set";
+    registry.deleteSet(kName);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/allocation_control.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -11,9 +12,22 @@ thread_local long tAllocations = 0;
 thread_local long tAllocationsToPass = -1;
 thread_local bool tFailed = false;
 
-}  // namespace
+// Code whose allocations are neither counted nor refused (passAllocationsFrom).
+std::atomic<const unsigned char*> gPassedBegin{nullptr};
+std::atomic<const unsigned char*> gPassedEnd{nullptr};
 
-void* operator new(std::size_t size) {
+bool isPassed(const void* caller) {
+  const auto* address = static_cast<const unsigned char*>(caller);
+  return address >= gPassedBegin.load(std::memory_order_relaxed) &&
+         address < gPassedEnd.load(std::memory_order_relaxed);
+}
+
+// Every form of operator new ends here, with the address it was called from.
+void* allocate(std::size_t size, const void* caller) {
+  if (isPassed(caller)) {
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+  }
   if (tAllocationsToPass == 0) {
     tAllocationsToPass = -1;
     tFailed = true;
@@ -25,20 +39,27 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
-// Every other form goes through the one above, so that each allocation is
-// seen and every block is freed the way it was allocated.
-void* operator new[](std::size_t size) { return ::operator new(size); }
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* allocateOrNull(std::size_t size, const void* caller) noexcept {
   try {
-    return ::operator new(size);
+    return allocate(size, caller);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-  return ::operator new(size, nothrow);
+}  // namespace
+
+// Every form goes through allocate(), so that each allocation is seen and
+// every block is freed the way it was allocated.
+void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size, __builtin_return_address(0));
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocateOrNull(size, __builtin_return_address(0));
 }
 
 void operator delete(void* block) noexcept { std::free(block); }
@@ -67,5 +88,11 @@ FailingAllocation::FailingAllocation(long allocationsToPass) {
 FailingAllocation::~FailingAllocation() { tAllocationsToPass = -1; }
 
 bool FailingAllocation::happened() const { return tFailed; }
+
+void passAllocationsFrom(const void* begin, const void* end) {
+  gPassedEnd.store(nullptr, std::memory_order_relaxed);
+  gPassedBegin.store(static_cast<const unsigned char*>(begin), std::memory_order_relaxed);
+  gPassedEnd.store(static_cast<const unsigned char*>(end), std::memory_order_relaxed);
+}
 
 }  // namespace dorvaneu_test

@@ -38,4 +38,12 @@ class FailingAllocation {
   bool happened() const;
 };
 
+// Allocations requested by code inside [begin, end), on any thread, are
+// neither counted nor refused. For a module that shares this program's
+// operator new but is not under test: on Linux the stand-in runtime's C++
+// runtime allocates through it too, and refusing the runtime's own
+// bookkeeping would test the runtime, not the library. One range per
+// program; an empty range (the default) passes nothing.
+void passAllocationsFrom(const void* begin, const void* end);
+
 }  // namespace dorvaneu_test

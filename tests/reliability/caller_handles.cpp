@@ -1,0 +1,198 @@
+#include "caller_handles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/standin_runtime.h"
+
+namespace dorvaneu_test {
+namespace {
+
+int32_t readInt32(const unsigned char* at) {
+  int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+std::string printableBytes(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  // Long items are shown by their start and size; comparisons are exact.
+  constexpr size_t kShownBytes = 24;
+  const std::string shown = bytes.size() > 2 * kShownBytes ? bytes.substr(0, kShownBytes) : bytes;
+  std::string text = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"') {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
+  }
+  text += '"';
+  if (shown.size() != bytes.size()) text += "... (" + std::to_string(bytes.size()) + " bytes)";
+  return text;
+}
+
+StringState readCallerString(HostStringHandle handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  StringState state;
+  state.handle = handle;
+  if (handle == nullptr || !runtime.isLive(handle)) return state;
+  state.live = true;
+  state.hasData = *handle != nullptr;
+  if (!state.hasData) return state;
+  const int64_t bytes = runtime.bytesOf(handle);
+  if (bytes < 4) return state;
+  const unsigned char* block = StandinRuntime::blockOf(handle);
+  state.length = readInt32(block);
+  state.fitsBlock = state.length >= 0 && 4 + static_cast<int64_t>(state.length) <= bytes;
+  if (state.fitsBlock && state.length > 0) {
+    state.bytes.assign(reinterpret_cast<const char*>(block + 4), static_cast<size_t>(state.length));
+  }
+  return state;
+}
+
+StringArrayState readCallerStringArray(HostStringArrayHandle handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  StringArrayState state;
+  state.handle = handle;
+  if (handle == nullptr || !runtime.isLive(handle)) return state;
+  state.live = true;
+  state.hasData = *handle != nullptr;
+  if (!state.hasData) return state;
+  const int64_t bytes = runtime.bytesOf(handle);
+  if (bytes < 8) return state;
+  state.count = readInt32(StandinRuntime::blockOf(handle));
+  state.fitsBlock = state.count >= 0 && 8 + 8 * static_cast<int64_t>(state.count) <= bytes;
+  if (!state.fitsBlock) return state;
+  for (int32_t i = 0; i < state.count; ++i) {
+    HostStringHandle element;
+    std::memcpy(&element, StandinRuntime::blockOf(handle) + 8 + 8 * static_cast<size_t>(i),
+                sizeof element);
+    state.elements.push_back(readCallerString(element));
+  }
+  return state;
+}
+
+U32ArrayState readCallerU32Array(HostU32ArrayHandle handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  U32ArrayState state;
+  state.handle = handle;
+  if (handle == nullptr || !runtime.isLive(handle)) return state;
+  state.live = true;
+  state.hasData = *handle != nullptr;
+  if (!state.hasData) return state;
+  const int64_t bytes = runtime.bytesOf(handle);
+  if (bytes < 4) return state;
+  const unsigned char* block = StandinRuntime::blockOf(handle);
+  state.count = readInt32(block);
+  state.fitsBlock = state.count >= 0 && 4 + 4 * static_cast<int64_t>(state.count) <= bytes;
+  if (state.fitsBlock) {
+    state.numbers.resize(static_cast<size_t>(state.count));
+    if (state.count > 0) std::memcpy(state.numbers.data(), block + 4, 4 * state.numbers.size());
+  }
+  return state;
+}
+
+void expectWellFormed(const StringState& string, const std::string& what) {
+  if (string.handle == nullptr) return;
+  EXPECT_TRUE(string.live) << what << ": the handle is not live";
+  if (!string.live) return;
+  if (string.hasData) {
+    EXPECT_TRUE(string.fitsBlock) << what << ": length " << string.length;
+  }
+}
+
+void expectWellFormed(const StringArrayState& array, const std::string& what) {
+  if (array.handle == nullptr) return;
+  EXPECT_TRUE(array.live) << what << ": the handle is not live";
+  if (!array.live) return;
+  if (!array.hasData) return;
+  EXPECT_TRUE(array.fitsBlock) << what << ": count " << array.count;
+  for (size_t i = 0; i < array.elements.size(); ++i) {
+    expectWellFormed(array.elements[i], what + " element " + std::to_string(i));
+  }
+}
+
+void expectWellFormed(const U32ArrayState& array, const std::string& what) {
+  if (array.handle == nullptr) return;
+  EXPECT_TRUE(array.live) << what << ": the handle is not live";
+  if (!array.live) return;
+  if (array.hasData) {
+    EXPECT_TRUE(array.fitsBlock) << what << ": count " << array.count;
+  }
+}
+
+void freeCallerString(HostStringHandle& handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  if (handle != nullptr && runtime.isLive(handle)) runtime.free(handle);
+  handle = nullptr;
+}
+
+void freeCallerStringArray(HostStringArrayHandle& handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  if (handle != nullptr && runtime.isLive(handle)) {
+    const StringArrayState state = readCallerStringArray(handle);
+    for (const StringState& element : state.elements) {
+      if (element.live) runtime.free(element.handle);
+    }
+    runtime.free(handle);
+  }
+  handle = nullptr;
+}
+
+void freeCallerU32Array(HostU32ArrayHandle& handle) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  if (handle != nullptr && runtime.isLive(handle)) runtime.free(handle);
+  handle = nullptr;
+}
+
+void PrintTo(const StringState& state, std::ostream* out) {
+  if (state.handle == nullptr) {
+    *out << "null";
+  } else if (!state.live) {
+    *out << "not live";
+  } else if (!state.hasData) {
+    *out << "no data";
+  } else if (!state.fitsBlock) {
+    *out << "length " << state.length << " beyond its block";
+  } else {
+    *out << printableBytes(state.bytes);
+  }
+}
+
+void PrintTo(const StringArrayState& state, std::ostream* out) {
+  if (state.handle == nullptr || !state.live || !state.hasData || !state.fitsBlock) {
+    *out << (state.handle == nullptr ? "null"
+             : !state.live           ? "not live"
+             : !state.hasData        ? "no data"
+                                     : "count beyond its block");
+    return;
+  }
+  *out << "[";
+  for (const StringState& element : state.elements) {
+    *out << ' ';
+    PrintTo(element, out);
+  }
+  *out << " ]";
+}
+
+void PrintTo(const U32ArrayState& state, std::ostream* out) {
+  if (state.handle == nullptr || !state.live || !state.hasData || !state.fitsBlock) {
+    *out << (state.handle == nullptr ? "null"
+             : !state.live           ? "not live"
+             : !state.hasData        ? "no data"
+                                     : "count beyond its block");
+    return;
+  }
+  *out << "[";
+  for (const uint32_t number : state.numbers) *out << ' ' << number;
+  *out << " ]";
+}
+
+}  // namespace dorvaneu_test

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "export_table.h"
+#include "support/shared_library.h"
+#include "support/standin_runtime.h"
+
+namespace dorvaneu_test {
+namespace {
+
+template <typename Function>
+void bind(const SharedLibrary& library, Function& target, const char* name) {
+  target = library.function<Function>(name);
+  if (target == nullptr) {
+    ADD_FAILURE() << "the library does not export " << name;
+    std::abort();
+  }
+}
+
+}  // namespace
+
+const ExportTable& loadedExports() {
+  static const ExportTable* table = [] {
+    StandinRuntime::instance();  // the runtime is loaded before the library calls it
+    static SharedLibrary* library = new SharedLibrary(libraryFileName());
+    auto* loaded = new ExportTable();
+#define DORVANEU_BIND(name) bind(*library, loaded->name, #name)
+    DORVANEU_BIND(vexuInsertStringIntoSet);
+    DORVANEU_BIND(vexuInsertU32IntoSet);
+    DORVANEU_BIND(vexuRemoveStringFromSet);
+    DORVANEU_BIND(vexuRemoveU32FromSet);
+    DORVANEU_BIND(vexuStringExistsInSet);
+    DORVANEU_BIND(vexuU32ExistsInSet);
+    DORVANEU_BIND(vexuDeleteSet);
+    DORVANEU_BIND(vexuCreateSet);
+    DORVANEU_BIND(vexuInsertStringsIntoSet);
+    DORVANEU_BIND(vexuGetStringsFromSet);
+    DORVANEU_BIND(vexuGetU32sFromSet);
+    DORVANEU_BIND(vexuCreateHash);
+    DORVANEU_BIND(vexuDeleteHash);
+    DORVANEU_BIND(vexuInsertItemIntoHash);
+    DORVANEU_BIND(vexuInsertItemsIntoHash);
+    DORVANEU_BIND(vexuGetItemFromHash);
+    DORVANEU_BIND(vexuGetItemsFromHash);
+    DORVANEU_BIND(vexuDeleteItemFromHash);
+    DORVANEU_BIND(vexuHashKeyExists);
+    DORVANEU_BIND(vexuGetMapNames);
+    DORVANEU_BIND(vexuMutexCreate);
+    DORVANEU_BIND(vexuMutexAcquire);
+    DORVANEU_BIND(vexuMutexRelease);
+    DORVANEU_BIND(vexuMutexDestroy);
+    DORVANEU_BIND(vexuTrace);
+    DORVANEU_BIND(SetZKRTModule);
+    DORVANEU_BIND(SetZKRTTLSIndex);
+    DORVANEU_BIND(SetZKRTModuleHook);
+    DORVANEU_BIND(SetZKRTTLSIndexHook);
+#undef DORVANEU_BIND
+    return loaded;
+  }();
+  return *table;
+}
+
+}  // namespace dorvaneu_test
