@@ -20,6 +20,7 @@ for preset in linux linux-asan linux-tsan windows; do
   DORVANEU_RELIABILITY_LOG="$PWD/build/$preset/reliability" ctest --preset "$preset" -j "$jobs"
 done
 echo "== reliability table =="
+mkdir -p docs
 python3 tools/reliability_table.py > docs/reliability.md
 cat docs/reliability.md
 echo "== benchmarks, smoke run =="
