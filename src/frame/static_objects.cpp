@@ -6,8 +6,9 @@ namespace nDORVANE100 {
 // registry, 4 trace object, 5 console trace destination.
 
 // Building a registry's lock throws only for a system failure other than
-// lack of memory (platform/critical_section.h); such a failure at load is
-// meant to end the load, so the throwing constructors stay.
+// lack of memory, which the lock's contract passes on
+// (platform/critical_section.h). At load nothing catches it and the process
+// ends; accepted, since the library cannot work without its locks.
 // NOLINTBEGIN(cert-err58-cpp)
 tSetSingleton gSetRegistry;
 tHashMapSingleton gHashRegistry;
