@@ -22,6 +22,7 @@ namespace dorvaneu_bench {
 namespace {
 
 constexpr char kShortText[] = "twelve bytes";
+constexpr int64_t kShortTextLength = sizeof(kShortText) - 1;
 constexpr uint32_t kNoThreadSlot = 4294967295u;
 
 // How the library is told which runtime module serves the caller.
@@ -51,7 +52,7 @@ void Forwarded(benchmark::State& state) {
     total += ZkCharCount(kShortText);
     benchmark::ClobberMemory();
   }
-  if (total != static_cast<int64_t>(state.iterations()) * (sizeof(kShortText) - 1)) {
+  if (total != static_cast<int64_t>(state.iterations()) * kShortTextLength) {
     state.SkipWithError("wrong length");
   }
   bind(Binding::kNeither);
@@ -64,7 +65,7 @@ void Direct(benchmark::State& state) {
     total += charCount(kShortText);
     benchmark::ClobberMemory();
   }
-  if (total != static_cast<int64_t>(state.iterations()) * (sizeof(kShortText) - 1)) {
+  if (total != static_cast<int64_t>(state.iterations()) * kShortTextLength) {
     state.SkipWithError("wrong length");
   }
 }

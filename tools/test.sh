@@ -1,14 +1,18 @@
 #!/bin/sh
-# Builds and runs every test configuration: Linux, Linux with ASan+UBSan,
-# Linux with TSan, and Windows under Wine; then builds the benchmarks and
-# runs each of them once (a smoke run: no timing is judged).
+# Runs the static checks first (tools/check.sh: format, clang-tidy,
+# cppcheck), then builds and runs every test configuration: Linux, Linux with
+# ASan+UBSan, Linux with TSan, and Windows under Wine; then builds the
+# benchmarks and runs each of them once (a smoke run: no timing is judged).
+# Every build treats a compiler warning in the project's code as an error.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/install-prerequisites.sh
 jobs=$(nproc)
+echo "== static checks =="
+sh tools/check.sh
 for preset in linux linux-asan linux-tsan windows; do
   echo "== $preset =="
-  cmake --preset "$preset" -DDORVANEU_BUILD_TESTS=ON
+  cmake --preset "$preset" -DDORVANEU_BUILD_TESTS=ON -DDORVANEU_WARNINGS_AS_ERRORS=ON
   cmake --build --preset "$preset"
   # The reliability tests leave their figures here for the table.
   rm -rf "build/$preset/reliability"
@@ -16,9 +20,10 @@ for preset in linux linux-asan linux-tsan windows; do
   DORVANEU_RELIABILITY_LOG="$PWD/build/$preset/reliability" ctest --preset "$preset" -j "$jobs"
 done
 echo "== reliability table =="
+mkdir -p docs
 python3 tools/reliability_table.py > docs/reliability.md
 cat docs/reliability.md
 echo "== benchmarks, smoke run =="
-cmake --preset linux-bench -DDORVANEU_BUILD_TESTS=OFF
+cmake --preset linux-bench -DDORVANEU_BUILD_TESTS=OFF -DDORVANEU_WARNINGS_AS_ERRORS=ON
 cmake --build --preset linux-bench
 python3 bench/report.py --smoke

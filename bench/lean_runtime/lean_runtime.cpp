@@ -49,7 +49,11 @@ uint64_t elementSize(int32_t typeCode) {
 
 // The version symbol a runtime exports (major version in the low 16 bits,
 // minor in the high 16 bits), as the stand-in runtime of the tests does.
-LEAN_RUNTIME_EXPORT uint32_t gZKRTVersion = 1;
+// Defined in a linkage block: `extern "C" uint32_t x = 1;` is a declaration
+// marked extern and initialised, which GCC warns about.
+extern "C" {
+__attribute__((visibility("default"))) uint32_t gZKRTVersion = 1;
+}
 
 LEAN_RUNTIME_EXPORT void** ZkAllocHandle(uint64_t byteCount) {
   auto* record = static_cast<HandleRecord*>(std::malloc(sizeof(HandleRecord)));

@@ -14,8 +14,12 @@ extern "C" {
 DORVANEU_EXPORT __attribute__((noipa)) void SetZKRTModuleHook(void) {}
 
 // The same function under its second name (the module definition file does
-// the same for the DLL).
-DORVANEU_EXPORT void SetZKRTTLSIndexHook(void) __attribute__((nothrow, alias("SetZKRTModuleHook")));
+// the same for the DLL). The alias copies its target's attributes (copy), as
+// GCC wants of an alias (the target is known not to throw); spelling out
+// nothrow instead reads to clang as an exception specification that the
+// header's declaration lacks, which it rejects.
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void)
+    __attribute__((copy(SetZKRTModuleHook), alias("SetZKRTModuleHook")));
 
 DORVANEU_EXPORT void SetZKRTModule(void* module) {
   nDORVANE100::gRuntimeModule.store(module, std::memory_order_relaxed);

@@ -13,17 +13,21 @@ const char* noRuntimeMessage() noexcept {
   return "zelkorv.lib was not called from a Zelkor process.";
 }
 
+// A message too long for the buffer is cut, still terminated: its length is
+// of no interest.
 const char* noFreeSlotMessage(const char* name, char* buffer) noexcept {
-  std::snprintf(buffer, kFatalMessageRoom,
-                "zelkorv.lib was unable to locate a suitable location to resolve \"%s\". "
-                "This may happen when too many instances of Zelkor have been loaded into the "
-                "same process.",
-                name);
+  static_cast<void>(
+      std::snprintf(buffer, kFatalMessageRoom,
+                    "zelkorv.lib was unable to locate a suitable location to resolve \"%s\". "
+                    "This may happen when too many instances of Zelkor have been loaded into the "
+                    "same process.",
+                    name));
   return buffer;
 }
 
 const char* missingExportMessage(const char* name, char* buffer) noexcept {
-  std::snprintf(buffer, kFatalMessageRoom, "zelkorv.lib could not locate \"%s\".", name);
+  static_cast<void>(
+      std::snprintf(buffer, kFatalMessageRoom, "zelkorv.lib could not locate \"%s\".", name));
   return buffer;
 }
 

@@ -6,7 +6,7 @@
 
 namespace nDORVANE100 {
 
-tSetSingleton::tSetSingleton() : nameCounter(0) {
+tSetSingleton::tSetSingleton() {
   // Nothing reports a failure to create the lock; the record is dropped.
   tStatus status;
   lock.initialize(status);

@@ -69,7 +69,7 @@ class tSetSingleton {
  private:
   tCriticalSection lock;
   tSetMap sets;
-  uint32_t nameCounter;
+  uint32_t nameCounter = 0;
 };
 
 }  // namespace nDORVANE100

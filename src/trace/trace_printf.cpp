@@ -7,6 +7,7 @@ namespace nDORVANE100 {
 constinit tTraceFormatFunction gTraceFormat = &platform::formatBounded;
 constinit tTraceOutputFunction gTraceOutput = &platform::writeDebugOutput;
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): a printf-style path, its arguments go on as a va_list
 void TracePrintf(const char* format, ...) {
   char buffer[kTraceBufferSize];
   // A format hook that fails before writing anything must not let stale

@@ -32,16 +32,14 @@ std::string field(std::string text) {
 void recordReliability(const ReliabilityRecord& record) {
   const char* folder = std::getenv("DORVANEU_RELIABILITY_LOG");
   if (folder == nullptr || *folder == '\0') return;
-  const std::string line =
-      field(record.area) + '\t' + std::to_string(record.threads) + '\t' +
-      std::to_string(record.operations) + '\t' + std::to_string(record.faults) + '\t' +
-      field(record.faultKinds) + '\t' + std::to_string(record.badInputs) + '\t' +
-      field(record.badInputKinds) + '\t' +
-      (::testing::Test::HasFailure() ? "failed" : "passed") + '\n';
+  const std::string line = field(record.area) + '\t' + std::to_string(record.threads) + '\t' +
+                           std::to_string(record.operations) + '\t' +
+                           std::to_string(record.faults) + '\t' + field(record.faultKinds) + '\t' +
+                           std::to_string(record.badInputs) + '\t' + field(record.badInputKinds) +
+                           '\t' + (::testing::Test::HasFailure() ? "failed" : "passed") + '\n';
   // ctest runs test programs side by side: each process appends to a file of
   // its own, so no two writers ever share one.
-  const std::string path =
-      std::string(folder) + "/" + std::to_string(currentProcessId()) + ".tsv";
+  const std::string path = std::string(folder) + "/" + std::to_string(currentProcessId()) + ".tsv";
   static std::mutex serialised;
   std::lock_guard<std::mutex> lock(serialised);
   std::FILE* log = std::fopen(path.c_str(), "ab");

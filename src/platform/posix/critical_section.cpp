@@ -23,6 +23,7 @@ pthread_mutex_t* asSystem(tCriticalSectionStorage& storage) {
 
 void setCriticalSectionCreationHook(tCriticalSectionCreationHook hook) { gCreationHook = hook; }
 
+// cppcheck-suppress constParameter ; the lock is built in `storage` (placement new)
 tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   if (gCreationHook != nullptr && gCreationHook() != tLockCreation::kCreated) {
     return tLockCreation::kOutOfMemory;
