@@ -47,7 +47,8 @@ const Strings kSetTexts = {"",   "a",  "B",           "ab", "abc", "10", "9",   
                            " 7", "05", "99999999999", "-3", "+4",  "w",  "\t12x"};
 const Strings kKeys = {"", "k", "K", "k1", "k10", "k2", "\x80key", "key with space"};
 
-std::string withoutInnerText(const std::string& text) { return std::string(text.c_str()); }
+// What an export reads of a text argument: the bytes up to the first NUL.
+std::string asTextArgument(const std::string& text) { return std::string(text.c_str()); }
 
 }  // namespace
 
@@ -174,13 +175,23 @@ ArrayForm StressWorker::pickArrayForm() {
   }
 }
 
-// `kind`: 0 set texts, 1 keys, 2 items. Texts and keys sometimes carry a
-// trailing NUL (dropped when read as text); rare elements are malformed.
-std::vector<Element> StressWorker::pickElements(int kind, uint32_t most) {
+// Set texts and keys sometimes carry a trailing NUL (dropped when read as
+// text); rare elements of every kind are malformed.
+std::vector<Element> StressWorker::pickElements(ElementKind kind, uint32_t most) {
   std::vector<Element> elements(random_.below(most + 1));
   for (Element& element : elements) {
-    element.bytes = kind == 0 ? pickSetText() : kind == 1 ? pickKey() : pickItem();
-    if (kind != 2 && random_.oneIn(4)) element.bytes.push_back('\0');
+    switch (kind) {
+      case ElementKind::kSetText:
+        element.bytes = pickSetText();
+        break;
+      case ElementKind::kKey:
+        element.bytes = pickKey();
+        break;
+      case ElementKind::kItem:
+        element.bytes = pickItem();
+        break;
+    }
+    if (kind != ElementKind::kItem && random_.oneIn(4)) element.bytes.push_back('\0');
     element.form = pickItemForm();
   }
   return elements;
@@ -203,7 +214,7 @@ void StressWorker::setStep() {
   const char* name = setName_.c_str();
   switch (random_.below(8)) {
     case 0: {
-      const std::string text = withoutInnerText(pickSetText());
+      const std::string text = asTextArgument(pickSetText());
       x_.insertString(name, text.c_str());
       count();
       set_.exists = true;
@@ -219,7 +230,7 @@ void StressWorker::setStep() {
       break;
     }
     case 2: {
-      const std::string text = withoutInnerText(pickSetText());
+      const std::string text = asTextArgument(pickSetText());
       x_.removeString(name, text.c_str());
       count();
       set_.strings.erase(text);
@@ -233,7 +244,7 @@ void StressWorker::setStep() {
       break;
     }
     case 4: {
-      const std::string text = withoutInnerText(pickSetText());
+      const std::string text = asTextArgument(pickSetText());
       const int32_t answer = x_.stringExists(name, text.c_str());
       count();
       expect(answer == (set_.strings.count(text) ? 1 : 0), "vexuStringExistsInSet(" + text + ")");
@@ -292,7 +303,7 @@ void StressWorker::setRuntimeStep() {
       break;
     }
     case 2: {
-      InputArray array(runtime_, pickElements(0, 4), pickArrayForm());
+      InputArray array(runtime_, pickElements(ElementKind::kSetText, 4), pickArrayForm());
       x_.insertStrings(name, array.argument());
       count(array.malformed());
       for (const std::string& text : array.asTexts()) {
@@ -358,7 +369,7 @@ void StressWorker::hashStep() {
   const char* name = hashName_.c_str();
   switch (random_.below(7)) {
     case 0: {
-      const std::string key = withoutInnerText(pickKey());
+      const std::string key = asTextArgument(pickKey());
       InputString item(runtime_, pickItem(), pickItemForm());
       x_.insertItem(name, key.c_str(), item.handle());
       count(item.malformed());
@@ -367,7 +378,7 @@ void StressWorker::hashStep() {
       break;
     }
     case 1: {
-      const std::string key = withoutInnerText(pickKey());
+      const std::string key = asTextArgument(pickKey());
       const StringForm form = random_.oneIn(6) ? pickItemForm() : StringForm::kBytes;
       const std::string stale = "stale";
       InputString item(runtime_, stale,
@@ -384,7 +395,7 @@ void StressWorker::hashStep() {
       break;
     }
     case 2: {
-      const std::string key = withoutInnerText(pickKey());
+      const std::string key = asTextArgument(pickKey());
       const int32_t answer = x_.deleteItem(name, key.c_str());
       count();
       expect(answer == (hash_.items.erase(key) == 1 ? 1 : 0),
@@ -392,7 +403,7 @@ void StressWorker::hashStep() {
       break;
     }
     case 3: {
-      const std::string key = withoutInnerText(pickKey());
+      const std::string key = asTextArgument(pickKey());
       const int32_t answer = x_.keyExists(name, key.c_str());
       count();
       expect(answer == (hash_.items.count(key) ? 1 : 0), "vexuHashKeyExists(" + key + ")");
@@ -441,8 +452,8 @@ void StressWorker::hashStep() {
 }
 
 void StressWorker::hashBatchStep() {
-  InputArray keys(runtime_, pickElements(1, 5), pickArrayForm());
-  InputArray items(runtime_, pickElements(2, 5), pickArrayForm());
+  InputArray keys(runtime_, pickElements(ElementKind::kKey, 5), pickArrayForm());
+  InputArray items(runtime_, pickElements(ElementKind::kItem, 5), pickArrayForm());
   x_.insertItems(hashName_.c_str(), keys.argument(), items.argument());
   count(keys.malformed() || items.malformed());
   const Strings keyTexts = keys.asTexts();
@@ -846,7 +857,7 @@ void StressWorker::traceAndBindingStep() {
       // Format directives go out as text; "%n" would write through a
       // missing argument if they were ever interpreted.
       if (random_.oneIn(16)) {
-        x_.trace("%s%n%%");
+        x_.trace("stress trace: %s%n%% stay text\n");
         count(true);
       }
       break;

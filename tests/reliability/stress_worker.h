@@ -136,8 +136,9 @@ class StressWorker {
   std::string pickKey();
   std::string pickItem();
   StringForm pickItemForm();
-  // Up to `most` elements: set texts (kind 0), keys (1) or items (2).
-  std::vector<Element> pickElements(int kind, uint32_t most);
+  enum class ElementKind { kSetText, kKey, kItem };
+  // Up to `most` elements of one kind.
+  std::vector<Element> pickElements(ElementKind kind, uint32_t most);
   ArrayForm pickArrayForm();
 
   const int index_;
