@@ -1,0 +1,237 @@
+// The library loaded, filled and unloaded again and again, as a host that
+// loads it for a while and lets it go: sets, hashes (with runtime items and
+// arrays) and mutexes (one free, one held, one counted up, one destroyed
+// while held, one destroyed while a thread waits on it, one recreated) are
+// left registered at every unload. Each unload must
+//  - remove the module from the process (no loader flag keeps it mapped);
+//  - call no runtime function: the stand-in's call counters and live
+//    handles stay as they were across it;
+//  - free everything the cycle registered: LeakSanitizer checks that in the
+//    ASan build; elsewhere many cycles after a warm-up may not hold more
+//    system handles (Windows) or heap bytes than a few cycles did.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library_exports.h"
+#include "module_presence.h"
+#include "process_resources.h"
+#include "support/reliability_log.h"
+#include "support/shared_library.h"
+#include "support/standin_runtime.h"
+
+namespace dorvaneu_test {
+namespace {
+
+constexpr uint32_t kNoLimit = 4294967295u;
+
+// Cycles that use every export, writing whole arrays back.
+constexpr int kFullCycles = 40;
+// The leak comparison: the warm-up lasts until the stand-in runtime has
+// released more blocks than it holds back (1024, zkrt_control.h); then the
+// counted cycles follow. A leak of one system handle per cycle shows as
+// kCountedCycles handles, far above kHandleSlack; one of 64 bytes or more
+// per cycle exceeds kByteSlack.
+constexpr int64_t kStandinHeldBackBlocks = 1024 + 256;
+constexpr int kCountedCycles = 300;
+constexpr int64_t kHandleSlack = 16;
+constexpr int64_t kByteSlack = 16 * 1024;
+
+class LoadAndUnload : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    runtimeModule_ = moduleHandleForBinding(runtime.module(), "ZkAllocHandle");
+    // Runtime data the cycles hand over; reused by every cycle, so that the
+    // runtime itself does not grow with the cycles (a freed handle's master
+    // pointer is never reused, and would count as growth).
+    name_ = runtime.newString("");
+    item_ = runtime.newString(std::string("item\0with NUL", 13));
+    target_ = runtime.newString("stale");
+    strings_ = runtime.newStringArray({"b", "a", "B", "10", "9", std::string("nul\0", 4)});
+    keys_ = runtime.newStringArray({"k1", "k2", "k3"});
+    items_ = runtime.newStringArray({"x", std::string("\0", 1)});
+    numbers_ = runtime.newU32Array({});
+  }
+
+  void TearDown() override {
+    for (HostStringHandle string : {name_, item_, target_}) runtime.free(string);
+    for (HostStringArrayHandle array : {strings_, keys_, items_}) runtime.freeStringArray(array);
+    runtime.free(numbers_);
+    StandinTest::TearDown();
+  }
+
+  int64_t runtimeCalls() {
+    int64_t total = 0;
+    for (int32_t f = 0; f < kZkrtFunctionCount; ++f) total += runtime.callCount(f);
+    return total;
+  }
+
+  // Blocks the stand-in has released since the test began: every resize
+  // moves its block, every free releases one.
+  int64_t releasedBlocks() {
+    return runtime.callCount(kZkrtResizeHandle) + runtime.callCount(kZkrtResizeArray) +
+           runtime.callCount(kZkrtFreeHandle);
+  }
+
+  template <typename Function, typename... Arguments>
+  auto call(Function function, Arguments... arguments) {
+    ++exportCalls_;
+    return function(arguments...);
+  }
+
+  // One load, fill and unload.
+  void cycle(bool writeArrays) {
+    const std::string fileName = libraryFileName();
+    ASSERT_FALSE(isModuleMapped(fileName)) << "the library is mapped before it is loaded";
+    const int64_t atLoad = runtimeCalls();
+    std::optional<SharedLibrary> library(std::in_place, fileName);
+    const LibraryExports x = bindLibraryExports(*library);
+    EXPECT_EQ(runtimeCalls(), atLoad) << "loading called the runtime";
+    fill(x, writeArrays);
+    const int64_t atUnload = runtimeCalls();
+    const int64_t liveAtUnload = runtime.liveHandleCount();
+    library.reset();
+    EXPECT_EQ(runtimeCalls(), atUnload) << "unloading called the runtime";
+    EXPECT_EQ(runtime.liveHandleCount(), liveAtUnload) << "unloading touched runtime handles";
+    EXPECT_FALSE(isModuleMapped(fileName)) << "the library stayed mapped after its unload";
+    ++cycles_;
+  }
+
+  void fill(const LibraryExports& x, bool writeArrays) {
+    // Half the cycles name the runtime module; the others let the library
+    // find it.
+    if (cycles_ % 2 == 0) call(x.setModule, runtimeModule_);
+    call(x.setTlsIndex, kNoLimit);
+    call(x.moduleHook);
+    call(x.tlsIndexHook);
+    call(x.trace, "");
+    call(x.trace, static_cast<const char*>(nullptr));
+
+    // Sets, plain and on runtime data.
+    for (uint32_t n = 0; n < 50; ++n) call(x.insertU32, "numbers", n);
+    for (int i = 0; i < 20; ++i)
+      call(x.insertString, "texts", ("text " + std::to_string(i)).c_str());
+    call(x.insertString, "", "under the empty name");
+    call(x.insertString, "doomed", "gone before the unload");
+    call(x.deleteSet, "doomed");
+    call(x.removeString, "texts", "text 3");
+    call(x.removeU32, "numbers", 7u);
+    EXPECT_EQ(call(x.stringExists, "texts", "text 4"), 1);
+    EXPECT_EQ(call(x.u32Exists, "numbers", 7u), 0);
+    call(x.insertStrings, "from an array", &strings_);
+    // A fresh library, so any name is free: the first cycle's string asks for
+    // a generated one, later cycles reuse the name it received.
+    EXPECT_EQ(call(x.createSet, name_), 1);
+    call(x.getU32s, "numbers", &numbers_);
+    EXPECT_EQ(runtime.u32Count(numbers_), 49);
+
+    // Hashes.
+    for (int k = 0; k < 40; ++k)
+      call(x.insertItem, "hash", ("key " + std::to_string(k)).c_str(), item_);
+    call(x.insertItems, "batch", &keys_, &items_);
+    call(x.insertItem, "doomed", "key", item_);
+    call(x.deleteHash, "doomed");
+    EXPECT_EQ(call(x.deleteItem, "hash", "key 5"), 1);
+    EXPECT_EQ(call(x.keyExists, "batch", "k3"), 0);
+    EXPECT_EQ(call(x.createHash, name_), 1);
+    EXPECT_EQ(call(x.getItem, "hash", "key 6", target_), 1);
+    EXPECT_EQ(runtime.stringBytes(target_), std::string("item\0with NUL", 13));
+
+    if (writeArrays) {
+      HostStringArrayHandle strings = nullptr;
+      call(x.getStrings, "from an array", &strings);
+      EXPECT_EQ(runtime.arrayCount(strings), 6);
+      HostStringArrayHandle keys = nullptr;
+      HostStringArrayHandle items = nullptr;
+      call(x.getItems, "hash", &keys, &items);
+      EXPECT_EQ(runtime.arrayCount(keys), 39);
+      EXPECT_EQ(runtime.arrayCount(items), 39);
+      HostStringArrayHandle names = nullptr;
+      call(x.getMapNames, &names);
+      EXPECT_EQ(runtime.arrayCount(names), 3);  // batch, hash, the created one
+      for (HostStringArrayHandle array : {strings, keys, items, names}) {
+        runtime.freeStringArray(array);
+      }
+    }
+
+    // Mutexes left in every state at the unload.
+    EXPECT_EQ(call(x.mutexCreate, "free"), 1);
+    EXPECT_EQ(call(x.mutexCreate, "held"), 1);
+    EXPECT_EQ(call(x.mutexAcquire, "held", 0u), 1);
+    EXPECT_EQ(call(x.mutexCreate, "counted up"), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call(x.mutexRelease, "counted up"), 1);
+    EXPECT_EQ(call(x.mutexCreate, "destroyed while held"), 1);
+    EXPECT_EQ(call(x.mutexAcquire, "destroyed while held", 0u), 1);
+    EXPECT_EQ(call(x.mutexDestroy, "destroyed while held"), 1);
+    EXPECT_EQ(call(x.mutexRelease, "destroyed while held"), 0);
+    EXPECT_EQ(call(x.mutexCreate, "recreated"), 1);
+    EXPECT_EQ(call(x.mutexDestroy, "recreated"), 1);
+    EXPECT_EQ(call(x.mutexCreate, "recreated"), 1);
+    // Nobody can give the waited-on mutex a count: the waiter times out
+    // whether the destroy comes before or during its wait. It has finished
+    // before the unload, as every caller must have.
+    EXPECT_EQ(call(x.mutexCreate, "waited on"), 1);
+    EXPECT_EQ(call(x.mutexAcquire, "waited on", 0u), 1);
+    int32_t waited = -1;
+    std::thread waiter([&] { waited = x.mutexAcquire("waited on", 5); });
+    EXPECT_EQ(call(x.mutexDestroy, "waited on"), 1);
+    waiter.join();
+    ++exportCalls_;
+    EXPECT_EQ(waited, 0);
+  }
+
+  void record(const char* area, int threads) {
+    recordReliability({area, threads, exportCalls_, 0, "", 2 * cycles_,
+                       "null trace texts; releases of a destroyed mutex"});
+  }
+
+  void* runtimeModule_ = nullptr;
+  HostStringHandle name_ = nullptr;
+  HostStringHandle item_ = nullptr;
+  HostStringHandle target_ = nullptr;
+  HostStringArrayHandle strings_ = nullptr;
+  HostStringArrayHandle keys_ = nullptr;
+  HostStringArrayHandle items_ = nullptr;
+  HostU32ArrayHandle numbers_ = nullptr;
+  int64_t exportCalls_ = 0;
+  int64_t cycles_ = 0;
+};
+
+TEST_F(LoadAndUnload, EveryUnloadRemovesTheModuleAndCallsNoRuntimeFunction) {
+  for (int i = 0; i < kFullCycles && !HasFatalFailure(); ++i) cycle(true);
+  record("load and unload", 2);
+}
+
+TEST_F(LoadAndUnload, ManyCyclesHoldNoMoreHandlesOrMemoryThanAFew) {
+  // The stand-in holds back the last blocks it released (a fixed number of
+  // them) before it frees them: the warm-up runs until that store holds
+  // blocks of the cycles' own sizes only, so that it stays the same size
+  // over the counted cycles.
+  int warmUpCycles = 0;
+  while (releasedBlocks() < kStandinHeldBackBlocks && !HasFatalFailure()) {
+    cycle(false);
+    ++warmUpCycles;
+  }
+  const ProcessResources before = processResources();
+  for (int i = 0; i < kCountedCycles && !HasFatalFailure(); ++i) cycle(false);
+  const ProcessResources after = processResources();
+  std::cout << "after " << warmUpCycles << " cycles, " << kCountedCycles
+            << " more changed the handle count by " << after.handles - before.handles
+            << " and the heap bytes in use by " << after.bytesInUse - before.bytesInUse << "\n";
+  if (before.handlesCounted && after.handlesCounted) {
+    EXPECT_LE(after.handles - before.handles, kHandleSlack);
+  }
+  if (before.bytesCounted && after.bytesCounted) {
+    EXPECT_LE(after.bytesInUse - before.bytesInUse, kByteSlack);
+  }
+  record("load and unload", 2);
+}
+
+}  // namespace
+}  // namespace dorvaneu_test
