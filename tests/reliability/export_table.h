@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dorvaneu.h"
+#include "support/shared_library.h"
 
 namespace dorvaneu_test {
 
@@ -50,6 +51,10 @@ struct ExportTable {
   void (*SetZKRTTLSIndexHook)() = nullptr;
 };
 
+// Binds all 29 exports of a loaded module, as a host binds them; fails the
+// running test and stops the program when one is missing. A program that
+// loads the module several times binds afresh after each load.
+ExportTable bindExports(const SharedLibrary& library);
 // The exports of the built module, loaded once per program (beside the
 // stand-in runtime) and kept loaded. Defined in loaded_exports.cpp.
 const ExportTable& loadedExports();

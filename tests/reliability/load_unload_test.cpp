@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "library_exports.h"
+#include "export_table.h"
+#include "host_binding.h"
 #include "module_presence.h"
 #include "process_resources.h"
 #include "support/reliability_log.h"
@@ -91,7 +92,7 @@ class LoadAndUnload : public StandinTest {
     ASSERT_FALSE(isModuleMapped(fileName)) << "the library is mapped before it is loaded";
     const int64_t atLoad = runtimeCalls();
     std::optional<SharedLibrary> library(std::in_place, fileName);
-    const LibraryExports x = bindLibraryExports(*library);
+    const ExportTable x = bindExports(*library);
     EXPECT_EQ(runtimeCalls(), atLoad) << "loading called the runtime";
     fill(x, writeArrays);
     const int64_t atUnload = runtimeCalls();
@@ -103,57 +104,57 @@ class LoadAndUnload : public StandinTest {
     ++cycles_;
   }
 
-  void fill(const LibraryExports& x, bool writeArrays) {
+  void fill(const ExportTable& x, bool writeArrays) {
     // Half the cycles name the runtime module; the others let the library
     // find it.
-    if (cycles_ % 2 == 0) call(x.setModule, runtimeModule_);
-    call(x.setTlsIndex, kNoLimit);
-    call(x.moduleHook);
-    call(x.tlsIndexHook);
-    call(x.trace, "");
-    call(x.trace, static_cast<const char*>(nullptr));
+    if (cycles_ % 2 == 0) call(x.SetZKRTModule, runtimeModule_);
+    call(x.SetZKRTTLSIndex, kNoLimit);
+    call(x.SetZKRTModuleHook);
+    call(x.SetZKRTTLSIndexHook);
+    call(x.vexuTrace, "");
+    call(x.vexuTrace, static_cast<const char*>(nullptr));
 
     // Sets, plain and on runtime data.
-    for (uint32_t n = 0; n < 50; ++n) call(x.insertU32, "numbers", n);
+    for (uint32_t n = 0; n < 50; ++n) call(x.vexuInsertU32IntoSet, "numbers", n);
     for (int i = 0; i < 20; ++i)
-      call(x.insertString, "texts", ("text " + std::to_string(i)).c_str());
-    call(x.insertString, "", "under the empty name");
-    call(x.insertString, "doomed", "gone before the unload");
-    call(x.deleteSet, "doomed");
-    call(x.removeString, "texts", "text 3");
-    call(x.removeU32, "numbers", 7u);
-    EXPECT_EQ(call(x.stringExists, "texts", "text 4"), 1);
-    EXPECT_EQ(call(x.u32Exists, "numbers", 7u), 0);
-    call(x.insertStrings, "from an array", &strings_);
+      call(x.vexuInsertStringIntoSet, "texts", ("text " + std::to_string(i)).c_str());
+    call(x.vexuInsertStringIntoSet, "", "under the empty name");
+    call(x.vexuInsertStringIntoSet, "doomed", "gone before the unload");
+    call(x.vexuDeleteSet, "doomed");
+    call(x.vexuRemoveStringFromSet, "texts", "text 3");
+    call(x.vexuRemoveU32FromSet, "numbers", 7u);
+    EXPECT_EQ(call(x.vexuStringExistsInSet, "texts", "text 4"), 1);
+    EXPECT_EQ(call(x.vexuU32ExistsInSet, "numbers", 7u), 0);
+    call(x.vexuInsertStringsIntoSet, "from an array", &strings_);
     // A fresh library, so any name is free: the first cycle's string asks for
     // a generated one, later cycles reuse the name it received.
-    EXPECT_EQ(call(x.createSet, name_), 1);
-    call(x.getU32s, "numbers", &numbers_);
+    EXPECT_EQ(call(x.vexuCreateSet, name_), 1);
+    call(x.vexuGetU32sFromSet, "numbers", &numbers_);
     EXPECT_EQ(runtime.u32Count(numbers_), 49);
 
     // Hashes.
     for (int k = 0; k < 40; ++k)
-      call(x.insertItem, "hash", ("key " + std::to_string(k)).c_str(), item_);
-    call(x.insertItems, "batch", &keys_, &items_);
-    call(x.insertItem, "doomed", "key", item_);
-    call(x.deleteHash, "doomed");
-    EXPECT_EQ(call(x.deleteItem, "hash", "key 5"), 1);
-    EXPECT_EQ(call(x.keyExists, "batch", "k3"), 0);
-    EXPECT_EQ(call(x.createHash, name_), 1);
-    EXPECT_EQ(call(x.getItem, "hash", "key 6", target_), 1);
+      call(x.vexuInsertItemIntoHash, "hash", ("key " + std::to_string(k)).c_str(), item_);
+    call(x.vexuInsertItemsIntoHash, "batch", &keys_, &items_);
+    call(x.vexuInsertItemIntoHash, "doomed", "key", item_);
+    call(x.vexuDeleteHash, "doomed");
+    EXPECT_EQ(call(x.vexuDeleteItemFromHash, "hash", "key 5"), 1);
+    EXPECT_EQ(call(x.vexuHashKeyExists, "batch", "k3"), 0);
+    EXPECT_EQ(call(x.vexuCreateHash, name_), 1);
+    EXPECT_EQ(call(x.vexuGetItemFromHash, "hash", "key 6", target_), 1);
     EXPECT_EQ(runtime.stringBytes(target_), std::string("item\0with NUL", 13));
 
     if (writeArrays) {
       HostStringArrayHandle strings = nullptr;
-      call(x.getStrings, "from an array", &strings);
+      call(x.vexuGetStringsFromSet, "from an array", &strings);
       EXPECT_EQ(runtime.arrayCount(strings), 6);
       HostStringArrayHandle keys = nullptr;
       HostStringArrayHandle items = nullptr;
-      call(x.getItems, "hash", &keys, &items);
+      call(x.vexuGetItemsFromHash, "hash", &keys, &items);
       EXPECT_EQ(runtime.arrayCount(keys), 39);
       EXPECT_EQ(runtime.arrayCount(items), 39);
       HostStringArrayHandle names = nullptr;
-      call(x.getMapNames, &names);
+      call(x.vexuGetMapNames, &names);
       EXPECT_EQ(runtime.arrayCount(names), 3);  // batch, hash, the created one
       for (HostStringArrayHandle array : {strings, keys, items, names}) {
         runtime.freeStringArray(array);
@@ -161,26 +162,26 @@ class LoadAndUnload : public StandinTest {
     }
 
     // Mutexes left in every state at the unload.
-    EXPECT_EQ(call(x.mutexCreate, "free"), 1);
-    EXPECT_EQ(call(x.mutexCreate, "held"), 1);
-    EXPECT_EQ(call(x.mutexAcquire, "held", 0u), 1);
-    EXPECT_EQ(call(x.mutexCreate, "counted up"), 1);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(call(x.mutexRelease, "counted up"), 1);
-    EXPECT_EQ(call(x.mutexCreate, "destroyed while held"), 1);
-    EXPECT_EQ(call(x.mutexAcquire, "destroyed while held", 0u), 1);
-    EXPECT_EQ(call(x.mutexDestroy, "destroyed while held"), 1);
-    EXPECT_EQ(call(x.mutexRelease, "destroyed while held"), 0);
-    EXPECT_EQ(call(x.mutexCreate, "recreated"), 1);
-    EXPECT_EQ(call(x.mutexDestroy, "recreated"), 1);
-    EXPECT_EQ(call(x.mutexCreate, "recreated"), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "free"), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "held"), 1);
+    EXPECT_EQ(call(x.vexuMutexAcquire, "held", 0u), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "counted up"), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call(x.vexuMutexRelease, "counted up"), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "destroyed while held"), 1);
+    EXPECT_EQ(call(x.vexuMutexAcquire, "destroyed while held", 0u), 1);
+    EXPECT_EQ(call(x.vexuMutexDestroy, "destroyed while held"), 1);
+    EXPECT_EQ(call(x.vexuMutexRelease, "destroyed while held"), 0);
+    EXPECT_EQ(call(x.vexuMutexCreate, "recreated"), 1);
+    EXPECT_EQ(call(x.vexuMutexDestroy, "recreated"), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "recreated"), 1);
     // Nobody can give the waited-on mutex a count: the waiter times out
     // whether the destroy comes before or during its wait. It has finished
     // before the unload, as every caller must have.
-    EXPECT_EQ(call(x.mutexCreate, "waited on"), 1);
-    EXPECT_EQ(call(x.mutexAcquire, "waited on", 0u), 1);
+    EXPECT_EQ(call(x.vexuMutexCreate, "waited on"), 1);
+    EXPECT_EQ(call(x.vexuMutexAcquire, "waited on", 0u), 1);
     int32_t waited = -1;
-    std::thread waiter([&] { waited = x.mutexAcquire("waited on", 5); });
-    EXPECT_EQ(call(x.mutexDestroy, "waited on"), 1);
+    std::thread waiter([&] { waited = x.vexuMutexAcquire("waited on", 5); });
+    EXPECT_EQ(call(x.vexuMutexDestroy, "waited on"), 1);
     waiter.join();
     ++exportCalls_;
     EXPECT_EQ(waited, 0);

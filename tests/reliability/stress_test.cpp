@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "library_exports.h"
+#include "export_table.h"
+#include "host_binding.h"
 #include "stress_worker.h"
 #include "support/reliability_log.h"
 #include "support/shared_library.h"
@@ -55,7 +56,7 @@ class StressAgainstAModel : public StandinTest {
 
   Strings setStrings(const std::string& name) {
     HostStringArrayHandle array = nullptr;
-    x.getStrings(name.c_str(), &array);
+    x.vexuGetStringsFromSet(name.c_str(), &array);
     ++calls;
     Strings strings = array != nullptr ? runtime.arrayStrings(array) : Strings{"(no array)"};
     if (array != nullptr) runtime.freeStringArray(array);
@@ -65,7 +66,7 @@ class StressAgainstAModel : public StandinTest {
   void hashContents(const std::string& name, Strings& keys, Strings& items) {
     HostStringArrayHandle keyArray = nullptr;
     HostStringArrayHandle itemArray = nullptr;
-    x.getItems(name.c_str(), &keyArray, &itemArray);
+    x.vexuGetItemsFromHash(name.c_str(), &keyArray, &itemArray);
     ++calls;
     ASSERT_NE(keyArray, nullptr);
     ASSERT_NE(itemArray, nullptr);
@@ -77,7 +78,7 @@ class StressAgainstAModel : public StandinTest {
 
   Strings mapNames() {
     HostStringArrayHandle array = nullptr;
-    x.getMapNames(&array);
+    x.vexuGetMapNames(&array);
     ++calls;
     Strings names = array != nullptr ? runtime.arrayStrings(array) : Strings{};
     if (array != nullptr) runtime.freeStringArray(array);
@@ -88,7 +89,7 @@ class StressAgainstAModel : public StandinTest {
   // (and the set exists afterwards either way).
   bool setExists(const std::string& name) {
     HostStringHandle string = runtime.newString(name);
-    const bool exists = x.createSet(string) == 0;
+    const bool exists = x.vexuCreateSet(string) == 0;
     ++calls;
     runtime.free(string);
     return exists;
@@ -117,17 +118,17 @@ class StressAgainstAModel : public StandinTest {
     // The count of the worker's mutex, read by taking it until it is gone.
     const char* mutex = worker.mutexName().c_str();
     if (worker.mutex().exists) {
-      for (int64_t i = 0; i < worker.mutex().count; ++i) EXPECT_EQ(x.mutexAcquire(mutex, 0), 1);
-      EXPECT_EQ(x.mutexAcquire(mutex, 0), 0);
+      for (int64_t i = 0; i < worker.mutex().count; ++i) EXPECT_EQ(x.vexuMutexAcquire(mutex, 0), 1);
+      EXPECT_EQ(x.vexuMutexAcquire(mutex, 0), 0);
       calls += worker.mutex().count + 1;
     } else {
-      EXPECT_EQ(x.mutexRelease(mutex), 0);
+      EXPECT_EQ(x.vexuMutexRelease(mutex), 0);
       ++calls;
     }
   }
 
   static SharedLibrary* library_;
-  LibraryExports x = bindLibraryExports(*library_);
+  ExportTable x = bindExports(*library_);
   int64_t calls = 0;
 };
 
@@ -137,8 +138,8 @@ TEST_F(StressAgainstAModel, SixteenThreadsOnEveryExport) {
   SharedObjects shared;
   shared.runtimeModule = moduleHandleForBinding(runtime.module(), "ZkAllocHandle");
   shared.threadSlot = newThreadSlot();
-  ASSERT_EQ(x.mutexCreate(SharedObjects::kLock), 1);
-  x.setModule(shared.runtimeModule);
+  ASSERT_EQ(x.vexuMutexCreate(SharedObjects::kLock), 1);
+  x.SetZKRTModule(shared.runtimeModule);
   calls += 2;
 
   std::vector<std::unique_ptr<StressWorker>> workers;
@@ -157,8 +158,8 @@ TEST_F(StressAgainstAModel, SixteenThreadsOnEveryExport) {
   }
   for (std::thread& thread : threads) thread.join();
   // The host's slot goes away: the library must not read it any more.
-  x.setTlsIndex(kNoLimit);
-  x.setModule(nullptr);
+  x.SetZKRTTLSIndex(kNoLimit);
+  x.SetZKRTModule(nullptr);
   calls += 2;
   freeThreadSlot(shared.threadSlot);
 
@@ -250,7 +251,7 @@ TEST_F(StressAgainstAModel, SixteenThreadsOnEveryExport) {
   // The counter that only the shared lock guarded.
   EXPECT_EQ(shared.guardedCounter, increments);
   EXPECT_GT(increments, 0u);
-  EXPECT_EQ(x.mutexAcquire(SharedObjects::kLock, 0), 1) << "the shared lock was left taken";
+  EXPECT_EQ(x.vexuMutexAcquire(SharedObjects::kLock, 0), 1) << "the shared lock was left taken";
   ++calls;
 
   recordReliability({"stress: 16 threads, every export", kWorkers, calls, 0, "", badInputs,

@@ -88,7 +88,7 @@ int batchItemOwner(const std::string& item, uint32_t& generation) {
   return std::atoi(worker.c_str());
 }
 
-StressWorker::StressWorker(int index, int workerCount, const LibraryExports& exports,
+StressWorker::StressWorker(int index, int workerCount, const ExportTable& exports,
                            SharedObjects& shared)
     : index_(index),
       workerCount_(workerCount),
@@ -200,7 +200,7 @@ std::vector<Element> StressWorker::pickElements(ElementKind kind, uint32_t most)
 // ---- The worker's own set ---------------------------------------------------
 
 void StressWorker::checkSetContents(const char* what) {
-  x_.getStrings(setName_.c_str(), &strings_);
+  x_.vexuGetStringsFromSet(setName_.c_str(), &strings_);
   count();
   expect(strings_ != nullptr, std::string(what) + ": no array");
   if (strings_ == nullptr) return;
@@ -215,7 +215,7 @@ void StressWorker::setStep() {
   switch (random_.below(8)) {
     case 0: {
       const std::string text = asTextArgument(pickSetText());
-      x_.insertString(name, text.c_str());
+      x_.vexuInsertStringIntoSet(name, text.c_str());
       count();
       set_.exists = true;
       set_.strings.insert(text);
@@ -223,7 +223,7 @@ void StressWorker::setStep() {
     }
     case 1: {
       const uint32_t number = random_.oneIn(8) ? kNoLimit : random_.below(40);
-      x_.insertU32(name, number);
+      x_.vexuInsertU32IntoSet(name, number);
       count();
       set_.exists = true;
       set_.strings.insert(std::to_string(number));
@@ -231,28 +231,28 @@ void StressWorker::setStep() {
     }
     case 2: {
       const std::string text = asTextArgument(pickSetText());
-      x_.removeString(name, text.c_str());
+      x_.vexuRemoveStringFromSet(name, text.c_str());
       count();
       set_.strings.erase(text);
       break;
     }
     case 3: {
       const uint32_t number = random_.below(40);
-      x_.removeU32(name, number);
+      x_.vexuRemoveU32FromSet(name, number);
       count();
       set_.strings.erase(std::to_string(number));
       break;
     }
     case 4: {
       const std::string text = asTextArgument(pickSetText());
-      const int32_t answer = x_.stringExists(name, text.c_str());
+      const int32_t answer = x_.vexuStringExistsInSet(name, text.c_str());
       count();
       expect(answer == (set_.strings.count(text) ? 1 : 0), "vexuStringExistsInSet(" + text + ")");
       break;
     }
     case 5: {
       const uint32_t number = random_.below(40);
-      const int32_t answer = x_.u32Exists(name, number);
+      const int32_t answer = x_.vexuU32ExistsInSet(name, number);
       count();
       expect(answer == (set_.strings.count(std::to_string(number)) ? 1 : 0),
              "vexuU32ExistsInSet(" + std::to_string(number) + ")");
@@ -260,7 +260,7 @@ void StressWorker::setStep() {
     }
     case 6:
       if (random_.oneIn(3)) {
-        x_.deleteSet(name);
+        x_.vexuDeleteSet(name);
         count();
         set_ = SetModel();
       }
@@ -278,7 +278,7 @@ void StressWorker::setRuntimeStep() {
       // By its own name, sometimes with one trailing NUL that reading drops.
       const std::string bytes = random_.oneIn(3) ? setName_ + '\0' : setName_;
       InputString string(runtime_, bytes, StringForm::kBytes);
-      const int32_t answer = x_.createSet(string.handle());
+      const int32_t answer = x_.vexuCreateSet(string.handle());
       count();
       expect(answer == (set_.exists ? 0 : 1), "vexuCreateSet of the worker's own set");
       expect(string.current() == (answer == 1 ? setName_ : bytes),
@@ -291,7 +291,7 @@ void StressWorker::setRuntimeStep() {
       // negative-length string; every form but the null handle gets it back.
       const StringForm form = random_.oneIn(2) ? StringForm::kBytes : pickItemForm();
       InputString string(runtime_, form == StringForm::kBytes ? "" : "junk", form);
-      const int32_t answer = x_.createSet(string.handle());
+      const int32_t answer = x_.vexuCreateSet(string.handle());
       count(string.malformed());
       expect(answer == 1, "vexuCreateSet with a generated name answered " + std::to_string(answer));
       if (form != StringForm::kNullHandle) {
@@ -304,7 +304,7 @@ void StressWorker::setRuntimeStep() {
     }
     case 2: {
       InputArray array(runtime_, pickElements(ElementKind::kSetText, 4), pickArrayForm());
-      x_.insertStrings(name, array.argument());
+      x_.vexuInsertStringsIntoSet(name, array.argument());
       count(array.malformed());
       for (const std::string& text : array.asTexts()) {
         set_.exists = true;
@@ -315,7 +315,7 @@ void StressWorker::setRuntimeStep() {
     case 3: {
       if (random_.oneIn(10)) {
         // Bad input: no variable to receive the array.
-        x_.getStrings(name, nullptr);
+        x_.vexuGetStringsFromSet(name, nullptr);
         count(true);
         break;
       }
@@ -332,11 +332,11 @@ void StressWorker::setRuntimeStep() {
                        : reinterpret_cast<HostU32ArrayHandle>(runtime_.newHandleWithoutData());
       }
       if (random_.oneIn(10)) {
-        x_.getU32s(name, nullptr);
+        x_.vexuGetU32sFromSet(name, nullptr);
         count(true);
         break;
       }
-      x_.getU32s(name, &numbers_);
+      x_.vexuGetU32sFromSet(name, &numbers_);
       count();
       expect(numbers_ != nullptr && *numbers_ != nullptr, "vexuGetU32sFromSet wrote no array");
       if (numbers_ == nullptr || *numbers_ == nullptr) break;
@@ -351,7 +351,7 @@ void StressWorker::setRuntimeStep() {
 // ---- The worker's own hash --------------------------------------------------
 
 void StressWorker::checkHashContents(const char* what) {
-  x_.getItems(hashName_.c_str(), &keys_, &items_);
+  x_.vexuGetItemsFromHash(hashName_.c_str(), &keys_, &items_);
   count();
   expect(keys_ != nullptr && items_ != nullptr, std::string(what) + ": no arrays");
   if (keys_ == nullptr || items_ == nullptr) return;
@@ -371,7 +371,7 @@ void StressWorker::hashStep() {
     case 0: {
       const std::string key = asTextArgument(pickKey());
       InputString item(runtime_, pickItem(), pickItemForm());
-      x_.insertItem(name, key.c_str(), item.handle());
+      x_.vexuInsertItemIntoHash(name, key.c_str(), item.handle());
       count(item.malformed());
       hash_.exists = true;
       hash_.items[key] = item.asItem();
@@ -383,7 +383,7 @@ void StressWorker::hashStep() {
       const std::string stale = "stale";
       InputString item(runtime_, stale,
                        form == StringForm::kNegativeLength ? StringForm::kBytes : form);
-      const int32_t answer = x_.getItem(name, key.c_str(), item.handle());
+      const int32_t answer = x_.vexuGetItemFromHash(name, key.c_str(), item.handle());
       count(item.malformed());
       const auto found = hash_.items.find(key);
       expect(answer == (found != hash_.items.end() ? 1 : 0), "vexuGetItemFromHash(" + key + ")");
@@ -396,7 +396,7 @@ void StressWorker::hashStep() {
     }
     case 2: {
       const std::string key = asTextArgument(pickKey());
-      const int32_t answer = x_.deleteItem(name, key.c_str());
+      const int32_t answer = x_.vexuDeleteItemFromHash(name, key.c_str());
       count();
       expect(answer == (hash_.items.erase(key) == 1 ? 1 : 0),
              "vexuDeleteItemFromHash(" + key + ")");
@@ -404,18 +404,18 @@ void StressWorker::hashStep() {
     }
     case 3: {
       const std::string key = asTextArgument(pickKey());
-      const int32_t answer = x_.keyExists(name, key.c_str());
+      const int32_t answer = x_.vexuHashKeyExists(name, key.c_str());
       count();
       expect(answer == (hash_.items.count(key) ? 1 : 0), "vexuHashKeyExists(" + key + ")");
       break;
     }
     case 4:
       if (random_.oneIn(3)) {
-        x_.deleteHash(name);
+        x_.vexuDeleteHash(name);
         count();
         hash_ = HashModel();
       } else if (!generatedHashes_.empty() && random_.oneIn(2)) {
-        x_.deleteHash(generatedHashes_.back().c_str());
+        x_.vexuDeleteHash(generatedHashes_.back().c_str());
         count();
         generatedHashes_.pop_back();
       }
@@ -423,7 +423,7 @@ void StressWorker::hashStep() {
     case 5: {
       const std::string bytes = random_.oneIn(3) ? hashName_ + '\0' : hashName_;
       InputString string(runtime_, bytes, StringForm::kBytes);
-      const int32_t answer = x_.createHash(string.handle());
+      const int32_t answer = x_.vexuCreateHash(string.handle());
       count();
       expect(answer == (hash_.exists ? 0 : 1), "vexuCreateHash of the worker's own hash");
       expect(string.current() == (answer == 1 ? hashName_ : bytes),
@@ -434,7 +434,7 @@ void StressWorker::hashStep() {
     default: {
       const StringForm form = random_.oneIn(2) ? StringForm::kBytes : pickItemForm();
       InputString string(runtime_, form == StringForm::kBytes ? "" : "junk", form);
-      const int32_t answer = x_.createHash(string.handle());
+      const int32_t answer = x_.vexuCreateHash(string.handle());
       count(string.malformed());
       expect(answer == 1,
              "vexuCreateHash with a generated name answered " + std::to_string(answer));
@@ -454,7 +454,7 @@ void StressWorker::hashStep() {
 void StressWorker::hashBatchStep() {
   InputArray keys(runtime_, pickElements(ElementKind::kKey, 5), pickArrayForm());
   InputArray items(runtime_, pickElements(ElementKind::kItem, 5), pickArrayForm());
-  x_.insertItems(hashName_.c_str(), keys.argument(), items.argument());
+  x_.vexuInsertItemsIntoHash(hashName_.c_str(), keys.argument(), items.argument());
   count(keys.malformed() || items.malformed());
   const Strings keyTexts = keys.asTexts();
   const Strings itemBytes = items.asItems();
@@ -471,7 +471,7 @@ void StressWorker::hashSnapshotStep() {
     return;
   }
   // Bad input: no variable for the keys; the items still arrive.
-  x_.getItems(hashName_.c_str(), nullptr, &items_);
+  x_.vexuGetItemsFromHash(hashName_.c_str(), nullptr, &items_);
   count(true);
   Strings wantItems;
   for (const auto& entry : hash_.items) wantItems.push_back(entry.second);
@@ -485,7 +485,7 @@ void StressWorker::mutexStep() {
   const char* name = mutexName_.c_str();
   switch (random_.below(5)) {
     case 0: {
-      const int32_t answer = x_.mutexCreate(name);
+      const int32_t answer = x_.vexuMutexCreate(name);
       count();
       expect(answer == (mutex_.exists ? 0 : 1), "vexuMutexCreate of the worker's own mutex");
       if (!mutex_.exists) mutex_ = MutexModel{true, 1};
@@ -495,7 +495,7 @@ void StressWorker::mutexStep() {
     case 2: {
       // Only tests, or waits a moment for a count that nobody can give.
       const uint32_t timeout = mutex_.count == 0 && random_.oneIn(4) ? 1 : 0;
-      const int32_t answer = x_.mutexAcquire(name, timeout);
+      const int32_t answer = x_.vexuMutexAcquire(name, timeout);
       count();
       const bool available = mutex_.exists && mutex_.count > 0;
       expect(answer == (available ? 1 : 0), "vexuMutexAcquire of the worker's own mutex");
@@ -503,7 +503,7 @@ void StressWorker::mutexStep() {
       break;
     }
     case 3: {
-      const int32_t answer = x_.mutexRelease(name);
+      const int32_t answer = x_.vexuMutexRelease(name);
       count();
       expect(answer == (mutex_.exists ? 1 : 0), "vexuMutexRelease of the worker's own mutex");
       if (mutex_.exists) ++mutex_.count;
@@ -511,7 +511,7 @@ void StressWorker::mutexStep() {
     }
     default:
       if (random_.oneIn(2)) {
-        const int32_t answer = x_.mutexDestroy(name);
+        const int32_t answer = x_.vexuMutexDestroy(name);
         count();
         expect(answer == (mutex_.exists ? 1 : 0), "vexuMutexDestroy of the worker's own mutex");
         mutex_ = MutexModel();
@@ -529,12 +529,12 @@ void StressWorker::growingSetStep() {
   const uint32_t n = random_.below(200);
   switch (random_.below(5)) {
     case 0:
-      x_.insertU32(name, n);
+      x_.vexuInsertU32IntoSet(name, n);
       count();
       grown_.insert(std::to_string(n));
       break;
     case 1:
-      x_.insertString(name, ("g" + std::to_string(n)).c_str());
+      x_.vexuInsertStringIntoSet(name, ("g" + std::to_string(n)).c_str());
       count();
       grown_.insert("g" + std::to_string(n));
       break;
@@ -544,7 +544,7 @@ void StressWorker::growingSetStep() {
         elements.push_back({"g" + std::to_string(random_.below(200)) + '\0', StringForm::kBytes});
       }
       InputArray array(runtime_, elements, ArrayForm::kElements);
-      x_.insertStrings(name, array.argument());
+      x_.vexuInsertStringsIntoSet(name, array.argument());
       count();
       for (const std::string& text : array.asTexts()) grown_.insert(text);
       break;
@@ -552,13 +552,13 @@ void StressWorker::growingSetStep() {
     case 3:
       if (!grown_.empty()) {
         const std::string& mine = *grown_.begin();
-        const int32_t answer = x_.stringExists(name, mine.c_str());
+        const int32_t answer = x_.vexuStringExistsInSet(name, mine.c_str());
         count();
         expect(answer == 1, "the growing set lost " + mine);
       }
       break;
     default: {
-      x_.getStrings(name, &strings_);
+      x_.vexuGetStringsFromSet(name, &strings_);
       count();
       if (strings_ == nullptr) {
         expect(false, "vexuGetStringsFromSet on the growing set wrote no array");
@@ -590,19 +590,19 @@ void StressWorker::churnSetStep() {
   switch (random_.below(7)) {
     case 0:
     case 1:
-      x_.insertU32(name, n);
+      x_.vexuInsertU32IntoSet(name, n);
       count();
       break;
     case 2:
-      x_.removeU32(name, n);
+      x_.vexuRemoveU32FromSet(name, n);
       count();
       break;
     case 3:
       if (random_.oneIn(4)) {
-        x_.deleteSet(name);
+        x_.vexuDeleteSet(name);
         count();
       } else {
-        checkYesNo(x_.u32Exists(name, n), "vexuU32ExistsInSet on the churned set");
+        checkYesNo(x_.vexuU32ExistsInSet(name, n), "vexuU32ExistsInSet on the churned set");
         count();
       }
       break;
@@ -613,12 +613,12 @@ void StressWorker::churnSetStep() {
             {std::to_string(random_.below(SharedObjects::kChurnNumbers)), StringForm::kBytes});
       }
       InputArray array(runtime_, elements, ArrayForm::kElements);
-      x_.insertStrings(name, array.argument());
+      x_.vexuInsertStringsIntoSet(name, array.argument());
       count();
       break;
     }
     case 5: {
-      x_.getU32s(name, &numbers_);
+      x_.vexuGetU32sFromSet(name, &numbers_);
       count();
       if (numbers_ == nullptr || *numbers_ == nullptr) {
         expect(false, "vexuGetU32sFromSet on the churned set wrote no array");
@@ -634,7 +634,7 @@ void StressWorker::churnSetStep() {
       break;
     }
     default: {
-      x_.getStrings(name, &strings_);
+      x_.vexuGetStringsFromSet(name, &strings_);
       count();
       if (strings_ == nullptr) {
         expect(false, "vexuGetStringsFromSet on the churned set wrote no array");
@@ -656,20 +656,20 @@ void StressWorker::emptyNameStep() {
   const std::string key = "e" + std::to_string(random_.below(16));
   switch (random_.below(4)) {
     case 0:
-      x_.insertString(SharedObjects::kEmptyName, key.c_str());
+      x_.vexuInsertStringIntoSet(SharedObjects::kEmptyName, key.c_str());
       count();
       emptyNameSet_.insert(key);
       break;
     case 1: {
       InputString item(runtime_, emptyNameHashItem(key), StringForm::kBytes);
-      x_.insertItem(SharedObjects::kEmptyName, key.c_str(), item.handle());
+      x_.vexuInsertItemIntoHash(SharedObjects::kEmptyName, key.c_str(), item.handle());
       count();
       emptyNameHashKeys_.insert(key);
       break;
     }
     case 2:
       if (emptyNameSet_.count(key)) {
-        expect(x_.stringExists(SharedObjects::kEmptyName, key.c_str()) == 1,
+        expect(x_.vexuStringExistsInSet(SharedObjects::kEmptyName, key.c_str()) == 1,
                "the set under the empty name lost " + key);
         count();
       }
@@ -677,7 +677,7 @@ void StressWorker::emptyNameStep() {
     default:
       if (emptyNameHashKeys_.count(key)) {
         InputString item(runtime_, "", StringForm::kBytes);
-        expect(x_.getItem(SharedObjects::kEmptyName, key.c_str(), item.handle()) == 1 &&
+        expect(x_.vexuGetItemFromHash(SharedObjects::kEmptyName, key.c_str(), item.handle()) == 1 &&
                    item.current() == emptyNameHashItem(key),
                "the hash under the empty name lost " + key);
         count();
@@ -703,13 +703,13 @@ void StressWorker::batchHashStep() {
       }
       InputArray keyArray(runtime_, keys, ArrayForm::kElements);
       InputArray itemArray(runtime_, items, ArrayForm::kElements);
-      x_.insertItems(name, keyArray.argument(), itemArray.argument());
+      x_.vexuInsertItemsIntoHash(name, keyArray.argument(), itemArray.argument());
       count();
       break;
     }
     case 2:
     case 3: {
-      x_.getItems(name, &keys_, &items_);
+      x_.vexuGetItemsFromHash(name, &keys_, &items_);
       count();
       if (keys_ == nullptr || items_ == nullptr) {
         expect(false, "vexuGetItemsFromHash on the batch hash wrote no arrays");
@@ -750,7 +750,8 @@ void StressWorker::batchHashStep() {
     case 4: {
       const int writer = static_cast<int>(random_.below(static_cast<uint32_t>(workerCount_)));
       InputString item(runtime_, "", StringForm::kBytes);
-      const int32_t answer = x_.getItem(name, batchKey(writer, 0).c_str(), item.handle());
+      const int32_t answer =
+          x_.vexuGetItemFromHash(name, batchKey(writer, 0).c_str(), item.handle());
       count();
       checkYesNo(answer, "vexuGetItemFromHash on the batch hash");
       if (answer == 1) {
@@ -764,12 +765,12 @@ void StressWorker::batchHashStep() {
       break;
     }
     case 5:
-      checkYesNo(x_.keyExists(name, batchKey(index_, 3).c_str()), "vexuHashKeyExists");
+      checkYesNo(x_.vexuHashKeyExists(name, batchKey(index_, 3).c_str()), "vexuHashKeyExists");
       count();
       break;
     default:
       if (random_.oneIn(3)) {
-        x_.deleteHash(name);
+        x_.vexuDeleteHash(name);
         count();
       }
       break;
@@ -780,7 +781,7 @@ void StressWorker::batchHashStep() {
 // the number of acquisitions, and no two holders may ever overlap.
 void StressWorker::guardedCounterStep() {
   const uint32_t timeout = random_.oneIn(4) ? 0 : kNoLimit;
-  const int32_t acquired = x_.mutexAcquire(SharedObjects::kLock, timeout);
+  const int32_t acquired = x_.vexuMutexAcquire(SharedObjects::kLock, timeout);
   count();
   if (timeout == kNoLimit) expect(acquired == 1, "the shared lock was not acquired");
   checkYesNo(acquired, "vexuMutexAcquire of the shared lock");
@@ -793,7 +794,7 @@ void StressWorker::guardedCounterStep() {
   expect(shared_.guardedOwner == index_, "another worker entered while this one held the lock");
   shared_.guardedOwner = -1;
   ++guardedIncrements_;
-  expect(x_.mutexRelease(SharedObjects::kLock) == 1, "the shared lock could not be released");
+  expect(x_.vexuMutexRelease(SharedObjects::kLock) == 1, "the shared lock could not be released");
   count();
 }
 
@@ -804,23 +805,24 @@ void StressWorker::volatileMutexStep() {
   const char* name = SharedObjects::kVolatileMutex;
   switch (random_.below(4)) {
     case 0:
-      checkYesNo(x_.mutexCreate(name), "vexuMutexCreate of the volatile mutex");
+      checkYesNo(x_.vexuMutexCreate(name), "vexuMutexCreate of the volatile mutex");
       break;
     case 1:
-      checkYesNo(x_.mutexAcquire(name, random_.below(3)), "vexuMutexAcquire of the volatile mutex");
+      checkYesNo(x_.vexuMutexAcquire(name, random_.below(3)),
+                 "vexuMutexAcquire of the volatile mutex");
       break;
     case 2:
-      checkYesNo(x_.mutexRelease(name), "vexuMutexRelease of the volatile mutex");
+      checkYesNo(x_.vexuMutexRelease(name), "vexuMutexRelease of the volatile mutex");
       break;
     default:
-      checkYesNo(x_.mutexDestroy(name), "vexuMutexDestroy of the volatile mutex");
+      checkYesNo(x_.vexuMutexDestroy(name), "vexuMutexDestroy of the volatile mutex");
       break;
   }
   count();
 }
 
 void StressWorker::mapNamesStep() {
-  x_.getMapNames(&names_);
+  x_.vexuGetMapNames(&names_);
   count();
   if (names_ == nullptr) {
     expect(false, "vexuGetMapNames wrote no array");
@@ -846,18 +848,18 @@ void StressWorker::mapNamesStep() {
 void StressWorker::traceAndBindingStep() {
   switch (random_.below(6)) {
     case 0:
-      x_.trace("");
+      x_.vexuTrace("");
       count();
       break;
     case 1:
-      x_.trace(nullptr);
+      x_.vexuTrace(nullptr);
       count(true);
       break;
     case 2:
       // Format directives go out as text; "%n" would write through a
       // missing argument if they were ever interpreted.
       if (random_.oneIn(16)) {
-        x_.trace("stress trace: %s%n%% stay text\n");
+        x_.vexuTrace("stress trace: %s%n%% stay text\n");
         count(true);
       }
       break;
@@ -867,21 +869,21 @@ void StressWorker::traceAndBindingStep() {
       // (a search that costs a loader round trip per runtime call, so it is
       // kept short).
       if (random_.oneIn(4)) {
-        x_.setModule(nullptr);
+        x_.SetZKRTModule(nullptr);
         count();
         checkSetContents("vexuGetStringsFromSet while no module is set");
       }
-      x_.setModule(shared_.runtimeModule);
+      x_.SetZKRTModule(shared_.runtimeModule);
       count();
       break;
     case 4:
       // A slot that names no module makes the library look further.
-      x_.setTlsIndex(random_.oneIn(2) ? kNoLimit : shared_.threadSlot);
+      x_.SetZKRTTLSIndex(random_.oneIn(2) ? kNoLimit : shared_.threadSlot);
       count();
       break;
     default:
-      x_.moduleHook();
-      x_.tlsIndexHook();
+      x_.SetZKRTModuleHook();
+      x_.SetZKRTTLSIndexHook();
       count();
       count();
       break;
@@ -897,85 +899,90 @@ void StressWorker::nullArgumentStep() {
   bool answeredZero = true;
   switch (random_.below(16)) {
     case 0:
-      x_.insertString(nullptr, "null-name");
-      x_.insertString(set, nullptr);
-      x_.insertU32(nullptr, 7);
+      x_.vexuInsertStringIntoSet(nullptr, "null-name");
+      x_.vexuInsertStringIntoSet(set, nullptr);
+      x_.vexuInsertU32IntoSet(nullptr, 7);
       break;
     case 1:
-      x_.removeString(nullptr, "a");
-      x_.removeString(set, nullptr);
-      x_.removeU32(nullptr, 1);
+      x_.vexuRemoveStringFromSet(nullptr, "a");
+      x_.vexuRemoveStringFromSet(set, nullptr);
+      x_.vexuRemoveU32FromSet(nullptr, 1);
       break;
     case 2:
-      answeredZero = x_.stringExists(nullptr, "a") == 0 && x_.stringExists(set, nullptr) == 0 &&
-                     x_.u32Exists(nullptr, 0) == 0;
+      answeredZero = x_.vexuStringExistsInSet(nullptr, "a") == 0 &&
+                     x_.vexuStringExistsInSet(set, nullptr) == 0 &&
+                     x_.vexuU32ExistsInSet(nullptr, 0) == 0;
       break;
     case 3:
-      x_.deleteSet(nullptr);
-      x_.deleteHash(nullptr);
+      x_.vexuDeleteSet(nullptr);
+      x_.vexuDeleteHash(nullptr);
       break;
     case 4: {
       InputArray array(runtime_, {{"null-name", StringForm::kBytes}}, ArrayForm::kElements);
-      x_.insertStrings(nullptr, array.argument());
+      x_.vexuInsertStringsIntoSet(nullptr, array.argument());
       break;
     }
     case 5: {
       const HostStringArrayHandle before = strings_;
       const HostU32ArrayHandle numbersBefore = numbers_;
-      x_.getStrings(nullptr, &strings_);
-      x_.getU32s(nullptr, &numbers_);
+      x_.vexuGetStringsFromSet(nullptr, &strings_);
+      x_.vexuGetU32sFromSet(nullptr, &numbers_);
       answeredZero = strings_ == before && numbers_ == numbersBefore;
       break;
     }
     case 6: {
       InputString item(runtime_, "null-name", StringForm::kBytes);
-      x_.insertItem(nullptr, "k", item.handle());
-      x_.insertItem(hash, nullptr, item.handle());
+      x_.vexuInsertItemIntoHash(nullptr, "k", item.handle());
+      x_.vexuInsertItemIntoHash(hash, nullptr, item.handle());
       break;
     }
     case 7: {
       InputArray keys(runtime_, {{"k", StringForm::kBytes}}, ArrayForm::kElements);
       InputArray items(runtime_, {{"x", StringForm::kBytes}}, ArrayForm::kElements);
-      x_.insertItems(nullptr, keys.argument(), items.argument());
+      x_.vexuInsertItemsIntoHash(nullptr, keys.argument(), items.argument());
       break;
     }
     case 8: {
       InputString item(runtime_, "untouched", StringForm::kBytes);
-      answeredZero = x_.getItem(nullptr, "k", item.handle()) == 0 &&
-                     x_.getItem(hash, nullptr, item.handle()) == 0 && item.current() == "untouched";
+      answeredZero = x_.vexuGetItemFromHash(nullptr, "k", item.handle()) == 0 &&
+                     x_.vexuGetItemFromHash(hash, nullptr, item.handle()) == 0 &&
+                     item.current() == "untouched";
       break;
     }
     case 9: {
       const HostStringArrayHandle keysBefore = keys_;
       const HostStringArrayHandle itemsBefore = items_;
-      x_.getItems(nullptr, &keys_, &items_);
+      x_.vexuGetItemsFromHash(nullptr, &keys_, &items_);
       answeredZero = keys_ == keysBefore && items_ == itemsBefore;
       break;
     }
     case 10:
-      answeredZero = x_.deleteItem(nullptr, "k") == 0 && x_.deleteItem(hash, nullptr) == 0 &&
-                     x_.keyExists(nullptr, "k") == 0 && x_.keyExists(hash, nullptr) == 0;
+      answeredZero = x_.vexuDeleteItemFromHash(nullptr, "k") == 0 &&
+                     x_.vexuDeleteItemFromHash(hash, nullptr) == 0 &&
+                     x_.vexuHashKeyExists(nullptr, "k") == 0 &&
+                     x_.vexuHashKeyExists(hash, nullptr) == 0;
       break;
     case 11:
-      x_.getMapNames(nullptr);
+      x_.vexuGetMapNames(nullptr);
       break;
     case 12:
-      answeredZero = x_.mutexCreate(nullptr) == 0 && x_.mutexRelease(nullptr) == 0;
+      answeredZero = x_.vexuMutexCreate(nullptr) == 0 && x_.vexuMutexRelease(nullptr) == 0;
       break;
     case 13:
       // No limit, yet no wait: a null name is no mutex.
-      answeredZero = x_.mutexAcquire(nullptr, kNoLimit) == 0 && x_.mutexDestroy(nullptr) == 0;
+      answeredZero =
+          x_.vexuMutexAcquire(nullptr, kNoLimit) == 0 && x_.vexuMutexDestroy(nullptr) == 0;
       break;
     case 14: {
       // Set texts reach the plain exports only up to their first NUL.
       const std::string inner("a\0hidden", 8);
-      x_.insertString(set, inner.c_str());
+      x_.vexuInsertStringIntoSet(set, inner.c_str());
       set_.exists = true;
       set_.strings.insert("a");
       break;
     }
     default:
-      x_.trace(nullptr);
+      x_.vexuTrace(nullptr);
       break;
   }
   expect(answeredZero, "an export given a null argument answered or wrote something");

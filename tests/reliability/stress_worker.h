@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "deterministic_random.h"
-#include "library_exports.h"
+#include "export_table.h"
+#include "host_binding.h"
 #include "runtime_inputs.h"
 #include "support/standin_runtime.h"
 
@@ -59,7 +60,7 @@ int batchItemOwner(const std::string& item, uint32_t& generation);
 
 class StressWorker {
  public:
-  StressWorker(int index, int workerCount, const LibraryExports& exports, SharedObjects& shared);
+  StressWorker(int index, int workerCount, const ExportTable& exports, SharedObjects& shared);
 
   // Runs `operations` randomly chosen steps. The worker counts the export
   // calls it made and the malformed inputs among them.
@@ -143,7 +144,7 @@ class StressWorker {
 
   const int index_;
   const int workerCount_;
-  const LibraryExports& x_;
+  const ExportTable& x_;
   SharedObjects& shared_;
   StandinRuntime& runtime_;
   DeterministicRandom random_;
