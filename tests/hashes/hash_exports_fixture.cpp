@@ -1,35 +1,21 @@
 #include "hash_exports_fixture.h"
 
-#include <cstdlib>
-
 namespace dorvaneu_test {
-namespace {
-
-template <typename Function>
-void bind(const SharedLibrary& library, Function& target, const char* name) {
-  target = library.function<Function>(name);
-  if (target == nullptr) {
-    ADD_FAILURE() << "the library does not export " << name;
-    std::abort();
-  }
-}
-
-}  // namespace
 
 const HashExports& HashExports::instance() {
   static const HashExports* exports = [] {
     StandinRuntime::instance();  // the runtime is loaded before the library calls it
     static SharedLibrary* library = new SharedLibrary(libraryFileName());
     auto* loaded = new HashExports();
-    bind(*library, loaded->createHash, "vexuCreateHash");
-    bind(*library, loaded->deleteHash, "vexuDeleteHash");
-    bind(*library, loaded->insertItem, "vexuInsertItemIntoHash");
-    bind(*library, loaded->insertItems, "vexuInsertItemsIntoHash");
-    bind(*library, loaded->getItem, "vexuGetItemFromHash");
-    bind(*library, loaded->getItems, "vexuGetItemsFromHash");
-    bind(*library, loaded->deleteItem, "vexuDeleteItemFromHash");
-    bind(*library, loaded->keyExists, "vexuHashKeyExists");
-    bind(*library, loaded->getMapNames, "vexuGetMapNames");
+    library->bind(loaded->createHash, "vexuCreateHash");
+    library->bind(loaded->deleteHash, "vexuDeleteHash");
+    library->bind(loaded->insertItem, "vexuInsertItemIntoHash");
+    library->bind(loaded->insertItems, "vexuInsertItemsIntoHash");
+    library->bind(loaded->getItem, "vexuGetItemFromHash");
+    library->bind(loaded->getItems, "vexuGetItemsFromHash");
+    library->bind(loaded->deleteItem, "vexuDeleteItemFromHash");
+    library->bind(loaded->keyExists, "vexuHashKeyExists");
+    library->bind(loaded->getMapNames, "vexuGetMapNames");
     return loaded;
   }();
   return *exports;

@@ -1,28 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "export_table.h"
+
 #include "support/shared_library.h"
 #include "support/standin_runtime.h"
 
 namespace dorvaneu_test {
-namespace {
-
-template <typename Function>
-void bind(const SharedLibrary& library, Function& target, const char* name) {
-  target = library.function<Function>(name);
-  if (target == nullptr) {
-    ADD_FAILURE() << "the library does not export " << name;
-    std::abort();
-  }
-}
-
-}  // namespace
 
 ExportTable bindExports(const SharedLibrary& library) {
   ExportTable table;
-#define DORVANEU_BIND(name) bind(library, table.name, #name)
+#define DORVANEU_BIND(name) library.bind(table.name, #name)
   DORVANEU_BIND(vexuInsertStringIntoSet);
   DORVANEU_BIND(vexuInsertU32IntoSet);
   DORVANEU_BIND(vexuRemoveStringFromSet);

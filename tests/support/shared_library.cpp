@@ -26,7 +26,7 @@ std::string programFolder() {
 #endif
 }
 
-SharedLibrary::SharedLibrary(const std::string& fileName) {
+SharedLibrary::SharedLibrary(const std::string& fileName) : fileName_(fileName) {
   const std::string path = programFolder() + fileName;
 #ifdef _WIN32
   handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
@@ -57,6 +57,11 @@ void* SharedLibrary::symbol(const char* name) const {
 #else
   return dlsym(handle_, name);
 #endif
+}
+
+void SharedLibrary::missingExport(const char* name) const {
+  ADD_FAILURE() << fileName_ << " does not export " << name;
+  std::abort();
 }
 
 }  // namespace dorvaneu_test

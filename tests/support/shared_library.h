@@ -25,9 +25,20 @@ class SharedLibrary {
     return reinterpret_cast<Function>(symbol(name));
   }
 
+  // Points `target` at the export `name`. A missing export fails the running
+  // test and stops the program: nothing that follows could work without it.
+  template <typename Function>
+  void bind(Function& target, const char* name) const {
+    target = function<Function>(name);
+    if (target == nullptr) missingExport(name);
+  }
+
   void* nativeHandle() const { return handle_; }
 
  private:
+  [[noreturn]] void missingExport(const char* name) const;
+
+  std::string fileName_;
   void* handle_ = nullptr;
 };
 

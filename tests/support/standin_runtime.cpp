@@ -5,15 +5,6 @@
 namespace dorvaneu_test {
 namespace {
 
-template <typename Function>
-void bind(const SharedLibrary& module, Function& target, const char* name) {
-  target = module.function<Function>(name);
-  if (target == nullptr) {
-    ADD_FAILURE() << "the stand-in runtime does not export " << name;
-    std::abort();
-  }
-}
-
 int32_t readInt32(const unsigned char* at) {
   int32_t value;
   std::memcpy(&value, at, sizeof value);
@@ -32,23 +23,23 @@ StandinRuntime& StandinRuntime::instance() {
 }
 
 StandinRuntime::StandinRuntime() : module_(DORVANEU_STANDIN_FILE) {
-  bind(module_, ZkAllocHandle, "ZkAllocHandle");
-  bind(module_, ZkResizeHandle, "ZkResizeHandle");
-  bind(module_, ZkResizeArray, "ZkResizeArray");
-  bind(module_, ZkCopyBytes, "ZkCopyBytes");
-  bind(module_, ZkFreeHandle, "ZkFreeHandle");
-  bind(module_, ZkCharCount, "ZkCharCount");
-  bind(module_, ZkHandleSize, "ZkHandleSize");
-  bind(module_, liveHandleCount, "zkrtLiveHandleCount");
-  bind(module_, callCount, "zkrtCallCount");
-  bind(module_, misuseCount, "zkrtMisuseCount");
-  bind(module_, failAllocation, "zkrtFailAllocation");
-  bind(module_, failResize, "zkrtFailResize");
-  bind(module_, reset, "zkrtReset");
-  bind(module_, newHandleWithoutData, "zkrtNewHandleWithoutData");
-  bind(module_, isLiveHandle, "zkrtIsLiveHandle");
-  bind(module_, blockBytes, "zkrtBlockBytes");
-  bind(module_, version, "gZKRTVersion");
+  module_.bind(ZkAllocHandle, "ZkAllocHandle");
+  module_.bind(ZkResizeHandle, "ZkResizeHandle");
+  module_.bind(ZkResizeArray, "ZkResizeArray");
+  module_.bind(ZkCopyBytes, "ZkCopyBytes");
+  module_.bind(ZkFreeHandle, "ZkFreeHandle");
+  module_.bind(ZkCharCount, "ZkCharCount");
+  module_.bind(ZkHandleSize, "ZkHandleSize");
+  module_.bind(liveHandleCount, "zkrtLiveHandleCount");
+  module_.bind(callCount, "zkrtCallCount");
+  module_.bind(misuseCount, "zkrtMisuseCount");
+  module_.bind(failAllocation, "zkrtFailAllocation");
+  module_.bind(failResize, "zkrtFailResize");
+  module_.bind(reset, "zkrtReset");
+  module_.bind(newHandleWithoutData, "zkrtNewHandleWithoutData");
+  module_.bind(isLiveHandle, "zkrtIsLiveHandle");
+  module_.bind(blockBytes, "zkrtBlockBytes");
+  module_.bind(version, "gZKRTVersion");
 }
 
 HostStringHandle StandinRuntime::newString(std::string_view bytes) {
