@@ -73,6 +73,8 @@ def main():
     print("| Area | Build | Load (threads × export calls) | Faults injected and survived "
           "| Bad inputs tried | Result |")
     print("|---|---|---|---|---|---|")
+    # Builds whose figures for an area are the same share one row.
+    merged = {}
     for (area, configuration), row in sorted(rows.items(),
                                              key=lambda item: (item[0][0], order[item[0][1]])):
         faults = f"{row['faults']:,}"
@@ -82,9 +84,10 @@ def main():
         if row["bad"]:
             bad += f" ({unique_join(row['bad_kinds'])})"
         result = ("passed" if not row["failed"] else f"FAILED in {row['failed']} of {row['tests']}")
-        print(f"| {area} | {configuration} | {row['threads']} × {row['operations']:,} "
-              f"| {faults} | {bad} | {result} |")
-
+        cells = (f"{row['threads']} × {row['operations']:,}", faults, bad, result)
+        merged.setdefault((area, cells), []).append(configuration)
+    for (area, cells), configurations in merged.items():
+        print(f"| {area} | {', '.join(configurations)} | " + " | ".join(cells) + " |")
 
 if __name__ == "__main__":
     main()
