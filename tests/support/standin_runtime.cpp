@@ -48,6 +48,7 @@ StandinRuntime::StandinRuntime() : module_(DORVANEU_STANDIN_FILE) {
   bind(module_, newHandleWithoutData, "zkrtNewHandleWithoutData");
   bind(module_, isLiveHandle, "zkrtIsLiveHandle");
   bind(module_, blockBytes, "zkrtBlockBytes");
+  bind(module_, forgetFreedHandles, "zkrtForgetFreedHandles");
   bind(module_, version, "gZKRTVersion");
 }
 
