@@ -71,6 +71,8 @@ const char* const kTextPool[] = {
     "4294967295",
     "4294967296",
     "99999999999",
+    "\v7",
+    "\n\r\f 3",
 };
 constexpr uint32_t kTextPoolSize = sizeof(kTextPool) / sizeof(kTextPool[0]);
 
