@@ -24,6 +24,7 @@ cmake --build --preset linux-fuzz
 rm -rf build/linux-fuzz/reliability
 python3 tools/fuzz_run.py --seconds 45
 echo "== reliability table =="
+mkdir -p docs
 python3 tools/reliability_table.py > docs/reliability.md
 cat docs/reliability.md
 echo "== benchmarks, smoke run =="
