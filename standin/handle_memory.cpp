@@ -266,4 +266,10 @@ int64_t tHandleMemory::blockBytes(Handle handle) {
   return *handle == nullptr ? 0 : static_cast<int64_t>(found->second);
 }
 
+void tHandleMemory::forgetFreedHandles() {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (Handle handle : retired_) delete handle;
+  retired_.clear();
+}
+
 }  // namespace zkrt

@@ -42,6 +42,7 @@ class tHandleMemory {
   Handle newHandleWithoutData();
   bool isLive(Handle handle);
   int64_t blockBytes(Handle handle);
+  void forgetFreedHandles();
 
  private:
   struct tBlock {

@@ -7,7 +7,8 @@
  * The stand-in is strict on purpose:
  *  - a handle is the address of a master pointer that holds the block's
  *    current address; master pointers are never reused, so a freed handle
- *    stays recognisable as freed for the life of the process;
+ *    stays recognisable as freed for the life of the process (unless the
+ *    process gives them back with zkrtForgetFreedHandles);
  *  - new blocks are zero-filled;
  *  - every successful resize moves the block: the old block is poisoned
  *    (0xDD bytes) and released, and bytes gained by growing read 0xCD;
@@ -74,6 +75,12 @@ int32_t zkrtIsLiveHandle(void** handle);
 /* The byte count the block of a live handle was last given; 0 for a handle
  * without data, -1 for a handle that is not live. Not counted as a call. */
 int64_t zkrtBlockBytes(void** handle);
+/* Gives the master pointers of freed handles back to the system. They are
+ * otherwise kept for the life of the process, so that a freed handle stays
+ * recognisable and no new handle ever has its address; a long run that frees
+ * millions of handles (a fuzzer) calls this between independent rounds,
+ * when nothing holds a freed handle any more. */
+void zkrtForgetFreedHandles(void);
 
 #ifdef __cplusplus
 }

@@ -70,5 +70,6 @@ void zkrtReset(void) { handleMemory().reset(); }
 void** zkrtNewHandleWithoutData(void) { return handleMemory().newHandleWithoutData(); }
 int32_t zkrtIsLiveHandle(void** handle) { return handleMemory().isLive(handle) ? 1 : 0; }
 int64_t zkrtBlockBytes(void** handle) { return handleMemory().blockBytes(handle); }
+void zkrtForgetFreedHandles(void) { handleMemory().forgetFreedHandles(); }
 
 }  // extern "C"

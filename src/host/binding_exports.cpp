@@ -6,20 +6,27 @@
 
 #include "host/binding_settings.h"
 
+// Never inlined into the setters nor analysed away: a host that sets a
+// breakpoint on the hook, or patches it, must see every setting go through
+// it. GCC says so with noipa; clang (the fuzzing build) has no noipa, and
+// optnone keeps it from deducing that the empty hook does nothing. Clang
+// also reads nothrow as an exception specification, which the public
+// declaration does not carry, so the alias names only its target there.
+#if defined(__clang__)
+#define DORVANEU_HOOK_KEPT __attribute__((noinline, optnone))
+#define DORVANEU_HOOK_ALIAS __attribute__((alias("SetZKRTModuleHook")))
+#else
+#define DORVANEU_HOOK_KEPT __attribute__((noipa))
+#define DORVANEU_HOOK_ALIAS __attribute__((nothrow, alias("SetZKRTModuleHook")))
+#endif
+
 extern "C" {
 
-// Never inlined into the setters nor analysed away (noipa): a host that sets
-// a breakpoint on the hook, or patches it, must see every setting go through
-// it.
-DORVANEU_EXPORT __attribute__((noipa)) void SetZKRTModuleHook(void) {}
+DORVANEU_EXPORT DORVANEU_HOOK_KEPT void SetZKRTModuleHook(void) {}
 
 // The same function under its second name (the module definition file does
-// the same for the DLL). The alias copies its target's attributes (copy), as
-// GCC wants of an alias (the target is known not to throw); spelling out
-// nothrow instead reads to clang as an exception specification that the
-// header's declaration lacks, which it rejects.
-DORVANEU_EXPORT void SetZKRTTLSIndexHook(void)
-    __attribute__((copy(SetZKRTModuleHook), alias("SetZKRTModuleHook")));
+// the same for the DLL).
+DORVANEU_EXPORT void SetZKRTTLSIndexHook(void) DORVANEU_HOOK_ALIAS;
 
 DORVANEU_EXPORT void SetZKRTModule(void* module) {
   nDORVANE100::gRuntimeModule.store(module, std::memory_order_relaxed);

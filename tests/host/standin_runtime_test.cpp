@@ -79,6 +79,27 @@ TEST_F(StandinRuntimeTest, FreedHandleCannotBeReadThrough) {
   for (void** other : fresh) runtime.ZkFreeHandle(other);
 }
 
+// Forgetting gives back only what was freed: live handles, their blocks and
+// the accounting of them are untouched, and a forgotten handle stays unknown.
+TEST_F(StandinRuntimeTest, ForgettingFreedHandlesKeepsEveryLiveOne) {
+  HostStringHandle kept = runtime.newString("still here");
+  void** withoutData = runtime.newHandleWithoutData();
+  void** freed = runtime.ZkAllocHandle(8);
+  runtime.ZkFreeHandle(freed);
+  const int64_t live = runtime.liveHandleCount();
+  runtime.forgetFreedHandles();
+  EXPECT_EQ(runtime.liveHandleCount(), live);
+  EXPECT_TRUE(runtime.isLive(kept));
+  EXPECT_TRUE(runtime.isLive(withoutData));
+  EXPECT_FALSE(runtime.isLive(freed));
+  EXPECT_EQ(runtime.stringBytes(kept), "still here");
+  ASSERT_EQ(runtime.ZkResizeHandle(reinterpret_cast<void**>(kept), 32), 0);
+  EXPECT_EQ(runtime.stringBytes(kept), "still here");
+  EXPECT_EQ(runtime.misuseCount(), 0);
+  runtime.free(kept);
+  runtime.ZkFreeHandle(withoutData);
+}
+
 TEST_F(StandinRuntimeTest, MisuseIsCountedAndHarmless) {
   void** handle = runtime.ZkAllocHandle(8);
   void* unknown[1] = {nullptr};

@@ -39,6 +39,7 @@ StandinRuntime::StandinRuntime() : module_(DORVANEU_STANDIN_FILE) {
   module_.bind(newHandleWithoutData, "zkrtNewHandleWithoutData");
   module_.bind(isLiveHandle, "zkrtIsLiveHandle");
   module_.bind(blockBytes, "zkrtBlockBytes");
+  module_.bind(forgetFreedHandles, "zkrtForgetFreedHandles");
   module_.bind(version, "gZKRTVersion");
 }
 

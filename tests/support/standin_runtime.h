@@ -42,6 +42,7 @@ class StandinRuntime {
   void** (*newHandleWithoutData)() = nullptr;
   int32_t (*isLiveHandle)(void** handle) = nullptr;
   int64_t (*blockBytes)(void** handle) = nullptr;
+  void (*forgetFreedHandles)() = nullptr;
   const uint32_t* version = nullptr;  // the module's gZKRTVersion
 
   const SharedLibrary& module() const { return module_; }
