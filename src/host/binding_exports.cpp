@@ -10,8 +10,8 @@
 // breakpoint on the hook, or patches it, must see every setting go through
 // it. GCC says so with noipa; clang (the fuzzing build) has no noipa, and
 // optnone keeps it from deducing that the empty hook does nothing. Clang
-// also reads nothrow as an exception specification, which the public
-// declaration does not carry, so the alias names only its target there.
+// also reads nothrow as a noexcept that the public declaration does not
+// carry, and rejects the mismatch, so the alias names only its target there.
 #if defined(__clang__)
 #define DORVANEU_HOOK_KEPT __attribute__((noinline, optnone))
 #define DORVANEU_HOOK_ALIAS __attribute__((alias("SetZKRTModuleHook")))
