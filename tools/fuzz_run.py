@@ -26,13 +26,13 @@ BUILD = ROOT / "build" / "linux-fuzz"
 
 TARGETS = {
     "conversions": (
-        "fuzzing: conversions on arbitrary runtime blocks",
+        "fuzzing: conversions on arbitrary runtime blocks (calls = inputs run)",
         "runtime refuses the nth allocation or resize",
         "null handles; handles without data; negative, zero and short lengths and counts; "
         "handles beyond an array's count; sizes past 2^31 - 1; records holding an error",
     ),
     "exports": (
-        "fuzzing: export call sequences against a model",
+        "fuzzing: export call sequences against a model (calls = inputs run)",
         "runtime refuses the nth allocation or resize",
         "null texts; names and keys with NUL and high bytes; null handles and handles "
         "without data; negative lengths and counts; the caller's arrays reused",
