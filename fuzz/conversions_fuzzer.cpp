@@ -26,6 +26,7 @@
 #include "convert/host_conversion_steps.h"
 #include "frame/status.h"
 #include "hashes/item_conversion.h"
+#include "support/checked_round.h"
 #include "support/fuzz_check.h"
 #include "support/fault_tally.h"
 #include "support/input_reader.h"
@@ -602,18 +603,5 @@ class ConversionRound {
 }  // namespace dorvaneu_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using dorvaneu_fuzz::StandinModule;
-  StandinModule& runtime = StandinModule::instance();
-  runtime.reset();
-  const int64_t liveAtStart = runtime.liveHandleCount();
-  dorvaneu_fuzz::InputReader input(data, size);
-  dorvaneu_fuzz::ConversionRound(input).run();
-  FUZZ_CHECK(runtime.misuseCount() == 0, "the runtime was misused %lld times",
-             static_cast<long long>(runtime.misuseCount()));
-  FUZZ_CHECK(runtime.liveHandleCount() == liveAtStart, "%lld runtime handles leaked",
-             static_cast<long long>(runtime.liveHandleCount() - liveAtStart));
-  // No handle of this input is held any more: the stand-in may give the
-  // freed ones back, or a long run would keep every one it ever freed.
-  runtime.forgetFreedHandles();
-  return 0;
+  return dorvaneu_fuzz::runCheckedRound<dorvaneu_fuzz::ConversionRound>(data, size);
 }
