@@ -15,6 +15,21 @@ int32_t readInt32(const unsigned char* at) {
   return value;
 }
 
+// What every reader establishes first: whether the handle is live and has
+// data, and then the byte count of its block; -1 when the handle is null,
+// not live or without data, or its block is shorter than `headerBytes`.
+// Nothing is dereferenced before the stand-in has said the handle is live.
+template <typename State>
+int64_t readableBlockBytes(State& state, int64_t headerBytes) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  if (state.handle == nullptr || !runtime.isLive(state.handle)) return -1;
+  state.live = true;
+  state.hasData = *state.handle != nullptr;
+  if (!state.hasData) return -1;
+  const int64_t bytes = runtime.bytesOf(state.handle);
+  return bytes < headerBytes ? -1 : bytes;
+}
+
 }  // namespace
 
 std::string printableBytes(const std::string& bytes) {
@@ -39,15 +54,10 @@ std::string printableBytes(const std::string& bytes) {
 }
 
 StringState readCallerString(HostStringHandle handle) {
-  StandinRuntime& runtime = StandinRuntime::instance();
   StringState state;
   state.handle = handle;
-  if (handle == nullptr || !runtime.isLive(handle)) return state;
-  state.live = true;
-  state.hasData = *handle != nullptr;
-  if (!state.hasData) return state;
-  const int64_t bytes = runtime.bytesOf(handle);
-  if (bytes < 4) return state;
+  const int64_t bytes = readableBlockBytes(state, 4);
+  if (bytes < 0) return state;
   const unsigned char* block = StandinRuntime::blockOf(handle);
   state.length = readInt32(block);
   state.fitsBlock = state.length >= 0 && 4 + static_cast<int64_t>(state.length) <= bytes;
@@ -58,15 +68,10 @@ StringState readCallerString(HostStringHandle handle) {
 }
 
 StringArrayState readCallerStringArray(HostStringArrayHandle handle) {
-  StandinRuntime& runtime = StandinRuntime::instance();
   StringArrayState state;
   state.handle = handle;
-  if (handle == nullptr || !runtime.isLive(handle)) return state;
-  state.live = true;
-  state.hasData = *handle != nullptr;
-  if (!state.hasData) return state;
-  const int64_t bytes = runtime.bytesOf(handle);
-  if (bytes < 8) return state;
+  const int64_t bytes = readableBlockBytes(state, 8);
+  if (bytes < 0) return state;
   state.count = readInt32(StandinRuntime::blockOf(handle));
   state.fitsBlock = state.count >= 0 && 8 + 8 * static_cast<int64_t>(state.count) <= bytes;
   if (!state.fitsBlock) return state;
@@ -80,15 +85,10 @@ StringArrayState readCallerStringArray(HostStringArrayHandle handle) {
 }
 
 U32ArrayState readCallerU32Array(HostU32ArrayHandle handle) {
-  StandinRuntime& runtime = StandinRuntime::instance();
   U32ArrayState state;
   state.handle = handle;
-  if (handle == nullptr || !runtime.isLive(handle)) return state;
-  state.live = true;
-  state.hasData = *handle != nullptr;
-  if (!state.hasData) return state;
-  const int64_t bytes = runtime.bytesOf(handle);
-  if (bytes < 4) return state;
+  const int64_t bytes = readableBlockBytes(state, 4);
+  if (bytes < 0) return state;
   const unsigned char* block = StandinRuntime::blockOf(handle);
   state.count = readInt32(block);
   state.fitsBlock = state.count >= 0 && 4 + 4 * static_cast<int64_t>(state.count) <= bytes;
