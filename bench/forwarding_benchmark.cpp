@@ -10,12 +10,12 @@
 // library's core objects and calls them directly; the runtime is the lean
 // runtime, loaded as a separate module.
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 
 #include <cstdint>
 
 #include "dorvaneu.h"
 #include "host/runtime_interface.h"
+#include "host_platform.h"
 #include "support/host.h"
 
 namespace dorvaneu_bench {
@@ -23,25 +23,20 @@ namespace {
 
 constexpr char kShortText[] = "twelve bytes";
 constexpr int64_t kShortTextLength = sizeof(kShortText) - 1;
-constexpr uint32_t kNoThreadSlot = 4294967295u;
 
 // How the library is told which runtime module serves the caller.
 enum class Binding { kModule, kThreadSlot, kNeither };
 
-pthread_key_t threadSlot() {
-  static const pthread_key_t key = [] {
-    pthread_key_t created{};
-    pthread_key_create(&created, nullptr);
-    return created;
-  }();
-  return key;
+uint32_t threadSlot() {
+  static const uint32_t slot = dorvaneu_hostkit::createThreadSlot();
+  return slot;
 }
 
 void bind(Binding binding) {
   SetZKRTModule(binding == Binding::kModule ? leanRuntimeImage() : nullptr);
-  pthread_setspecific(threadSlot(), binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);
-  SetZKRTTLSIndex(binding == Binding::kThreadSlot ? static_cast<uint32_t>(threadSlot())
-                                                  : kNoThreadSlot);
+  dorvaneu_hostkit::setThreadSlot(threadSlot(),
+                                  binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);
+  SetZKRTTLSIndex(binding == Binding::kThreadSlot ? threadSlot() : dorvaneu_hostkit::kNoThreadSlot);
 }
 
 template <Binding kBinding>

@@ -1,33 +1,26 @@
 #include "support/host.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "host_platform.h"
+
 namespace dorvaneu_bench {
 namespace {
 
-std::string programFolder() {
-  char path[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  std::string folder(path, length > 0 ? static_cast<size_t>(length) : 0);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
 void* openOrDie(const std::string& path) {
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  void* module = dorvaneu_hostkit::loadModule(path, error);
   if (module == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), error.c_str());
     std::exit(2);
   }
   return module;
 }
 
 void* symbolOrDie(void* module, const char* name) {
-  void* address = dlsym(module, name);
+  void* address = dorvaneu_hostkit::moduleSymbol(module, name);
   if (address == nullptr) {
     std::fprintf(stderr, "missing symbol %s\n", name);
     std::exit(2);
@@ -40,9 +33,14 @@ void bind(Function& function, void* module, const char* name) {
   function = reinterpret_cast<Function>(symbolOrDie(module, name));
 }
 
+// Stays loaded for the life of the program.
+void* leanRuntimeModule() {
+  static void* const module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
+  return module;
+}
+
 LeanRuntime loadLeanRuntime() {
-  // Stays loaded for the life of the program.
-  void* module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
+  void* module = leanRuntimeModule();
   LeanRuntime runtime{};
   bind(runtime.allocHandle, module, "ZkAllocHandle");
   bind(runtime.resizeHandle, module, "ZkResizeHandle");
@@ -54,7 +52,7 @@ LeanRuntime loadLeanRuntime() {
 
 void* loadLibrary() {
   leanRuntime();  // the runtime is in the process before the library
-  void* library = openOrDie(programFolder() + DORVANEU_LIBRARY_FILE);
+  void* library = openOrDie(dorvaneu_hostkit::programFolder() + DORVANEU_LIBRARY_FILE);
   using SetModule = void (*)(void*);
   reinterpret_cast<SetModule>(symbolOrDie(library, "SetZKRTModule"))(leanRuntimeImage());
   return library;
@@ -68,12 +66,12 @@ const LeanRuntime& leanRuntime() {
 }
 
 void* leanRuntimeImage() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(leanRuntime().charCount), &info) == 0) {
+  static void* const image = dorvaneu_hostkit::moduleBase(leanRuntimeModule(), "ZkCharCount");
+  if (image == nullptr) {
     std::fprintf(stderr, "cannot find the lean runtime's image\n");
     std::exit(2);
   }
-  return info.dli_fbase;
+  return image;
 }
 
 void* libraryExport(const char* name) {

@@ -1,17 +1,12 @@
 #include "binding_settings.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
 #include <cstdio>
 #include <thread>
 
 #include "checks.h"
 #include "dorvaneu.h"
-#include "module_loader.h"
+#include "host_platform.h"
+#include "required_export.h"
 #include "standin_runtime.h"
 
 namespace {
@@ -25,40 +20,34 @@ struct BindingExports {
   // call: the new array of hash names is a handle of that runtime.
   decltype(&vexuGetMapNames) getMapNames;
 
-  explicit BindingExports(const ModuleLoader& module)
-      : setModule(module.function<decltype(setModule)>("SetZKRTModule")),
-        setTlsIndex(module.function<decltype(setTlsIndex)>("SetZKRTTLSIndex")),
-        moduleHook(module.function<decltype(moduleHook)>("SetZKRTModuleHook")),
-        tlsIndexHook(module.function<decltype(tlsIndexHook)>("SetZKRTTLSIndexHook")),
-        getMapNames(module.function<decltype(getMapNames)>("vexuGetMapNames")) {}
+  explicit BindingExports(const dorvaneu_hostkit::LoadedModule& module)
+      : setModule(requiredExport<decltype(setModule)>(module, "SetZKRTModule")),
+        setTlsIndex(requiredExport<decltype(setTlsIndex)>(module, "SetZKRTTLSIndex")),
+        moduleHook(requiredExport<decltype(moduleHook)>(module, "SetZKRTModuleHook")),
+        tlsIndexHook(requiredExport<decltype(tlsIndexHook)>(module, "SetZKRTTLSIndexHook")),
+        getMapNames(requiredExport<decltype(getMapNames)>(module, "vexuGetMapNames")) {}
 
   bool complete() const {
     return setModule && setTlsIndex && moduleHook && tlsIndexHook && getMapNames;
   }
 };
 
-// The value of SetZKRTTLSIndex that names no slot.
-constexpr uint32_t kNoSlot = 4294967295u;
+using dorvaneu_hostkit::StandinClient;
 
-// The host's own thread-local slot. The host creates it, fills it for each
-// thread and deletes it; the library only reads the calling thread's value.
-#ifdef _WIN32
-uint32_t createSlot() { return TlsAlloc(); }  // TLS_OUT_OF_INDEXES is kNoSlot
-void setSlot(uint32_t slot, void* module) { TlsSetValue(slot, module); }
-void deleteSlot(uint32_t slot) { TlsFree(slot); }
-#else
-uint32_t createSlot() {
-  pthread_key_t key;
-  return pthread_key_create(&key, nullptr) == 0 ? static_cast<uint32_t>(key) : kNoSlot;
-}
-void setSlot(uint32_t slot, void* module) { pthread_setspecific(slot, module); }
-void deleteSlot(uint32_t slot) { pthread_key_delete(slot); }
-#endif
+// The host's own thread-local slot (a TLS index on Windows, a pthread key on
+// Linux). The host creates it, fills it for each thread and deletes it; the
+// library only reads the calling thread's value. kNoThreadSlot, the value
+// that names no slot, is also what SetZKRTTLSIndex takes to forget one.
+using dorvaneu_hostkit::createThreadSlot;
+using dorvaneu_hostkit::deleteThreadSlot;
+using dorvaneu_hostkit::kNoThreadSlot;
+using dorvaneu_hostkit::setThreadSlot;
 
 // Which of the two runtimes owns the array the library just made.
-const char* ownerOf(void** array, const StandinRuntime& first, const StandinRuntime& second) {
-  const bool inFirst = first.isLive(array) == 1;
-  const bool inSecond = second.isLive(array) == 1;
+const char* ownerOf(HostStringArrayHandle array, const StandinClient& first,
+                    const StandinClient& second) {
+  const bool inFirst = first.isLive(array);
+  const bool inSecond = second.isLive(array);
   if (inFirst && !inSecond) return "first";
   if (inSecond && !inFirst) return "second";
   return "neither";
@@ -66,44 +55,44 @@ const char* ownerOf(void** array, const StandinRuntime& first, const StandinRunt
 
 // Asks the library for a new array and tells which runtime served the call;
 // the array is then freed in the runtime that made it.
-const char* servingRuntime(const BindingExports& binding, const StandinRuntime& first,
-                           const StandinRuntime& second) {
-  void** names = nullptr;
-  binding.getMapNames(reinterpret_cast<HostStringArrayHandle*>(&names));
+const char* servingRuntime(const BindingExports& binding, const StandinClient& first,
+                           const StandinClient& second) {
+  HostStringArrayHandle names = nullptr;
+  binding.getMapNames(&names);
   const char* owner = ownerOf(names, first, second);
-  if (names != nullptr && first.isLive(names) == 1) first.freeStringArray(names);
-  if (names != nullptr && second.isLive(names) == 1) second.freeStringArray(names);
+  if (names != nullptr && first.isLive(names)) first.freeStringArray(names);
+  if (names != nullptr && second.isLive(names)) second.freeStringArray(names);
   return owner;
 }
 
 }  // namespace
 
-void showBindingSettings(const ModuleLoader& library, Checks& checks) {
+void showBindingSettings(const dorvaneu_hostkit::LoadedModule& library, Checks& checks) {
   std::printf("-- runtime binding settings\n");
-  const ModuleLoader* firstModule = loadStandinRuntime();
-  const ModuleLoader* secondModule = loadSecondStandinRuntime();
-  if (!checks.expect(firstModule != nullptr && secondModule != nullptr,
+  const StandinClient* firstRuntime = loadStandinRuntime();
+  const StandinClient* secondRuntime = loadSecondStandinRuntime();
+  if (!checks.expect(firstRuntime != nullptr && secondRuntime != nullptr,
                      "both stand-in runtimes are loaded")) {
     return;
   }
-  const StandinRuntime first(*firstModule);
-  const StandinRuntime second(*secondModule);
+  const StandinClient& first = *firstRuntime;
+  const StandinClient& second = *secondRuntime;
   const BindingExports binding(library);
-  if (!checks.expect(first.complete() && second.complete() && binding.complete(),
+  if (!checks.expect(first.ready() && second.ready() && binding.complete(),
                      "the binding exports and the stand-in functions are there")) {
     return;
   }
   // Modules are named by the address their image starts at, not by the
   // handle the loader's API gives (they differ on Linux).
-  void* const firstHandle = firstModule->moduleHandle("gZKRTVersion");
-  void* const secondHandle = secondModule->moduleHandle("gZKRTVersion");
+  void* const firstHandle = first.base();
+  void* const secondHandle = second.base();
   if (!checks.expect(firstHandle != nullptr && secondHandle != nullptr,
                      "both stand-in runtimes have a module handle")) {
     return;
   }
 
-  const int64_t misusesBefore = first.misuses() + second.misuses();
-  const int64_t liveBefore = first.liveHandles() + second.liveHandles();
+  const int64_t misusesBefore = first.misuseCount() + second.misuseCount();
+  const int64_t liveBefore = first.liveHandleCount() + second.liveHandleCount();
 
   // Nothing set: the library finds the first runtime by its file name. The
   // second one has a file name the library never searches for.
@@ -121,15 +110,15 @@ void showBindingSettings(const ModuleLoader& library, Checks& checks) {
   // A thread-local slot comes before that setting: a thread whose value in
   // the slot names a runtime is served by it; a thread whose value is null
   // (the main thread here) falls through to SetZKRTModule.
-  const uint32_t slot = createSlot();
-  if (!checks.expect(slot != kNoSlot, "the host's thread-local slot is created")) {
+  const uint32_t slot = createThreadSlot();
+  if (!checks.expect(slot != kNoThreadSlot, "the host's thread-local slot is created")) {
     binding.setModule(nullptr);
     return;
   }
   binding.setTlsIndex(slot);
   const char* onWorker = "not run";
   std::thread worker([&] {
-    setSlot(slot, secondHandle);
+    setThreadSlot(slot, secondHandle);
     onWorker = servingRuntime(binding, first, second);
   });
   worker.join();
@@ -150,13 +139,13 @@ void showBindingSettings(const ModuleLoader& library, Checks& checks) {
 
   // Back to the state at load. The slot is dropped from the library's
   // settings before the host deletes it.
-  binding.setTlsIndex(kNoSlot);
-  deleteSlot(slot);
+  binding.setTlsIndex(kNoThreadSlot);
+  deleteThreadSlot(slot);
   binding.setModule(nullptr);
   checks.expectEqual(servingRuntime(binding, first, second), "first",
                      "the runtime once both settings are cleared");
-  const int64_t misuses = first.misuses() + second.misuses() - misusesBefore;
-  const int64_t leaked = first.liveHandles() + second.liveHandles() - liveBefore;
+  const int64_t misuses = first.misuseCount() + second.misuseCount() - misusesBefore;
+  const int64_t leaked = first.liveHandleCount() + second.liveHandleCount() - liveBefore;
   checks.expectEqual(misuses, 0, "runtime misuses while switching runtimes");
   checks.expectEqual(leaked, 0, "runtime handles left behind while switching runtimes");
 }

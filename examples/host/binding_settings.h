@@ -6,9 +6,11 @@
 #pragma once
 
 class Checks;
-class ModuleLoader;
+namespace dorvaneu_hostkit {
+class LoadedModule;
+}
 
 // Prints what it does; a runtime call that reaches the wrong runtime is a
 // failed check. Leaves both settings as they were at load (no module, no
 // slot), so that the library goes back to searching for the runtime.
-void showBindingSettings(const ModuleLoader& library, Checks& checks);
+void showBindingSettings(const dorvaneu_hostkit::LoadedModule& library, Checks& checks);

@@ -14,27 +14,25 @@
 // Every check prints what was wrong when it fails, and the host then exits
 // with 1; it exits with 0 when everything came back as the library promises.
 #include <cstdio>
+#include <string>
 
 #include "binding_settings.h"
 #include "checks.h"
-#include "module_loader.h"
+#include "host_platform.h"
+#include "loaded_module.h"
 #include "mutexes_and_trace.h"
 #include "plain_sets.h"
 #include "runtime_hashes.h"
 #include "runtime_sets.h"
 
 int main() {
-#ifdef _WIN32
-  const char* libraryFile = "dorvaneu.dll";
-#else
-  const char* libraryFile = "libdorvaneu.so";
-#endif
+  const std::string libraryFile = dorvaneu_hostkit::moduleFileName("dorvaneu");
   Checks checks;
   {
     // The library is unloaded at the end of this block, before the stand-in
     // runtimes (unloaded at exit): it is never left holding a runtime that
     // has gone.
-    const ModuleLoader library(libraryFile);
+    const dorvaneu_hostkit::LoadedModule library(libraryFile);
     if (!library.loaded()) {
       std::printf("cannot load %s: %s\n", library.path().c_str(), library.error().c_str());
       return 1;

@@ -6,7 +6,7 @@
 
 #include "checks.h"
 #include "dorvaneu.h"
-#include "module_loader.h"
+#include "required_export.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ struct MutexExports {
   decltype(&vexuMutexDestroy) destroy;
   decltype(&vexuTrace) trace;
 
-  explicit MutexExports(const ModuleLoader& module)
-      : create(module.function<decltype(create)>("vexuMutexCreate")),
-        acquire(module.function<decltype(acquire)>("vexuMutexAcquire")),
-        release(module.function<decltype(release)>("vexuMutexRelease")),
-        destroy(module.function<decltype(destroy)>("vexuMutexDestroy")),
-        trace(module.function<decltype(trace)>("vexuTrace")) {}
+  explicit MutexExports(const dorvaneu_hostkit::LoadedModule& module)
+      : create(requiredExport<decltype(create)>(module, "vexuMutexCreate")),
+        acquire(requiredExport<decltype(acquire)>(module, "vexuMutexAcquire")),
+        release(requiredExport<decltype(release)>(module, "vexuMutexRelease")),
+        destroy(requiredExport<decltype(destroy)>(module, "vexuMutexDestroy")),
+        trace(requiredExport<decltype(trace)>(module, "vexuTrace")) {}
 
   bool complete() const { return create && acquire && release && destroy && trace; }
 };
@@ -110,7 +110,7 @@ void showTrace(const MutexExports& mutexes) {
 
 }  // namespace
 
-void showMutexesAndTrace(const ModuleLoader& library, Checks& checks) {
+void showMutexesAndTrace(const dorvaneu_hostkit::LoadedModule& library, Checks& checks) {
   std::printf("-- named mutexes and the trace export\n");
   const MutexExports mutexes(library);
   if (!checks.expect(mutexes.complete(), "the library exports the mutex and trace functions")) {

@@ -3,8 +3,10 @@
 #pragma once
 
 class Checks;
-class ModuleLoader;
+namespace dorvaneu_hostkit {
+class LoadedModule;
+}
 
 // Prints what it does; a mutex that did not keep the threads apart, or an
 // answer that is not the library's, is a failed check.
-void showMutexesAndTrace(const ModuleLoader& library, Checks& checks);
+void showMutexesAndTrace(const dorvaneu_hostkit::LoadedModule& library, Checks& checks);

@@ -7,7 +7,7 @@
 
 #include "checks.h"
 #include "dorvaneu.h"
-#include "module_loader.h"
+#include "required_export.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ struct PlainSetExports {
   decltype(&vexuU32ExistsInSet) u32Exists;
   decltype(&vexuDeleteSet) deleteSet;
 
-  explicit PlainSetExports(const ModuleLoader& module)
-      : insertString(module.function<decltype(insertString)>("vexuInsertStringIntoSet")),
-        insertU32(module.function<decltype(insertU32)>("vexuInsertU32IntoSet")),
-        removeString(module.function<decltype(removeString)>("vexuRemoveStringFromSet")),
-        removeU32(module.function<decltype(removeU32)>("vexuRemoveU32FromSet")),
-        stringExists(module.function<decltype(stringExists)>("vexuStringExistsInSet")),
-        u32Exists(module.function<decltype(u32Exists)>("vexuU32ExistsInSet")),
-        deleteSet(module.function<decltype(deleteSet)>("vexuDeleteSet")) {}
+  explicit PlainSetExports(const dorvaneu_hostkit::LoadedModule& module)
+      : insertString(requiredExport<decltype(insertString)>(module, "vexuInsertStringIntoSet")),
+        insertU32(requiredExport<decltype(insertU32)>(module, "vexuInsertU32IntoSet")),
+        removeString(requiredExport<decltype(removeString)>(module, "vexuRemoveStringFromSet")),
+        removeU32(requiredExport<decltype(removeU32)>(module, "vexuRemoveU32FromSet")),
+        stringExists(requiredExport<decltype(stringExists)>(module, "vexuStringExistsInSet")),
+        u32Exists(requiredExport<decltype(u32Exists)>(module, "vexuU32ExistsInSet")),
+        deleteSet(requiredExport<decltype(deleteSet)>(module, "vexuDeleteSet")) {}
 
   bool complete() const {
     return insertString && insertU32 && removeString && removeU32 && stringExists && u32Exists &&
@@ -114,7 +114,7 @@ void showDeletion(const PlainSetExports& sets, Checks& checks) {
 
 }  // namespace
 
-void showPlainSets(const ModuleLoader& library, Checks& checks) {
+void showPlainSets(const dorvaneu_hostkit::LoadedModule& library, Checks& checks) {
   std::printf("-- sets of strings and numbers\n");
   const PlainSetExports sets(library);
   if (!checks.expect(sets.complete(), "the library exports every plain set function")) return;

@@ -4,8 +4,10 @@
 #pragma once
 
 class Checks;
-class ModuleLoader;
+namespace dorvaneu_hostkit {
+class LoadedModule;
+}
 
 // Prints what it does; every result that is not what the library should
 // have answered is a failed check.
-void showPlainSets(const ModuleLoader& library, Checks& checks);
+void showPlainSets(const dorvaneu_hostkit::LoadedModule& library, Checks& checks);

@@ -6,8 +6,10 @@
 #pragma once
 
 class Checks;
-class ModuleLoader;
+namespace dorvaneu_hostkit {
+class LoadedModule;
+}
 
 // Prints what it does; what is read back wrongly, a handle left behind and a
 // misuse of the runtime are failed checks.
-void showRuntimeSets(const ModuleLoader& library, Checks& checks);
+void showRuntimeSets(const dorvaneu_hostkit::LoadedModule& library, Checks& checks);

@@ -4,9 +4,10 @@
 
 namespace {
 
-const ModuleLoader* reportedIfMissing(const ModuleLoader& module) {
-  if (module.loaded()) return &module;
-  std::printf("  cannot load %s: %s\n", module.path().c_str(), module.error().c_str());
+const dorvaneu_hostkit::StandinClient* reportedIfMissing(
+    const dorvaneu_hostkit::StandinClient& runtime) {
+  if (runtime.ready()) return &runtime;
+  std::printf("  %s\n", runtime.error().c_str());
   return nullptr;
 }
 
@@ -14,12 +15,12 @@ const ModuleLoader* reportedIfMissing(const ModuleLoader& module) {
 
 // Function-local statics: loaded on first use, unloaded at exit, after the
 // library (which main() unloads first) can no longer call them.
-const ModuleLoader* loadStandinRuntime() {
-  static const ModuleLoader standin(EXAMPLE_RUNTIME_FILE);
+const dorvaneu_hostkit::StandinClient* loadStandinRuntime() {
+  static const dorvaneu_hostkit::StandinClient standin(EXAMPLE_RUNTIME_FILE);
   return reportedIfMissing(standin);
 }
 
-const ModuleLoader* loadSecondStandinRuntime() {
-  static const ModuleLoader second(EXAMPLE_SECOND_RUNTIME_FILE);
+const dorvaneu_hostkit::StandinClient* loadSecondStandinRuntime() {
+  static const dorvaneu_hostkit::StandinClient second(EXAMPLE_SECOND_RUNTIME_FILE);
   return reportedIfMissing(second);
 }

@@ -7,10 +7,10 @@
 
 extern "C" {
 #if defined(EXPORTED_gZKRTVersion)
-DORVANEU_TEST_EXECUTABLE_EXPORT uint32_t gZKRTVersion = 0x00030001u;
+DORVANEU_HOST_EXPORT uint32_t gZKRTVersion = 0x00030001u;
 #define EXPORTED_ADDRESS (static_cast<void*>(&gZKRTVersion))
 #else
-DORVANEU_TEST_EXECUTABLE_EXPORT void ZkAllocZoneHandle() {}
+DORVANEU_HOST_EXPORT void ZkAllocZoneHandle() {}
 #define EXPORTED_ADDRESS (reinterpret_cast<void*>(&ZkAllocZoneHandle))
 #endif
 }

@@ -2,18 +2,14 @@
 // runtime functions, for the stop on a missing export.
 #include <cstdint>
 
-#ifdef _WIN32
-#define PARTIAL_EXPORT __declspec(dllexport)
-#else
-#define PARTIAL_EXPORT __attribute__((visibility("default")))
-#endif
+#include "executable_export.h"
 
 extern "C" {
 
-PARTIAL_EXPORT uint32_t gZKRTVersion = 0x00010009u;
+DORVANEU_HOST_EXPORT uint32_t gZKRTVersion = 0x00010009u;
 
 // Answers a recognisable address instead of a handle; never dereferenced.
-PARTIAL_EXPORT void** ZkAllocHandle(uint64_t byteCount) {
+DORVANEU_HOST_EXPORT void** ZkAllocHandle(uint64_t byteCount) {
   return reinterpret_cast<void**>(static_cast<uintptr_t>(0x5000 + byteCount));
 }
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "executable_export.h"  // DORVANEU_HOST_EXPORT, for the executable variants
+#include "host_platform.h"
 #include "support/shared_library.h"
 #include "zkrt_control.h"
 
@@ -14,7 +16,9 @@ namespace dorvaneu_test {
 
 // The platform's file name of a module built as `baseName`
 // ("zkrt_twin_a" -> zkrt_twin_a.dll or libzkrt_twin_a.so).
-std::string runtimeCopyFile(const std::string& baseName);
+inline std::string runtimeCopyFile(const std::string& baseName) {
+  return dorvaneu_hostkit::moduleFileName(baseName);
+}
 
 // One loaded copy; unloaded when destroyed (or by unload()).
 class RuntimeCopy {
@@ -35,21 +39,14 @@ class RuntimeCopy {
 
 // Whether a module loaded where an unloaded one was gets the same address for
 // sure (Windows, with a fixed image base); elsewhere it merely may.
-extern const bool kFixedImageBases;
+inline constexpr bool kFixedImageBases = DORVANEU_TEST_FIXED_IMAGE_BASES;
 // Whether the system's own fatal stop writes its message to standard error
 // (elsewhere it shows a message box).
-extern const bool kStopWritesStandardError;
+inline constexpr bool kStopWritesStandardError = DORVANEU_TEST_STOP_WRITES_STANDARD_ERROR;
 
 // The host's thread-local slot: created, set for the calling thread, deleted.
-uint32_t createThreadSlot();
-void setThreadSlot(uint32_t slot, void* value);
-void deleteThreadSlot(uint32_t slot);
+using dorvaneu_hostkit::createThreadSlot;
+using dorvaneu_hostkit::deleteThreadSlot;
+using dorvaneu_hostkit::setThreadSlot;
 
 }  // namespace dorvaneu_test
-
-// Marks a symbol of a test program as exported from its executable.
-#ifdef _WIN32
-#define DORVANEU_TEST_EXECUTABLE_EXPORT __declspec(dllexport)
-#else
-#define DORVANEU_TEST_EXECUTABLE_EXPORT __attribute__((visibility("default")))
-#endif

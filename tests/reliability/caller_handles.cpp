@@ -2,18 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "support/standin_runtime.h"
 
 namespace dorvaneu_test {
 namespace {
-
-int32_t readInt32(const unsigned char* at) {
-  int32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
 
 // What every reader establishes first: whether the handle is live and has
 // data, and then the byte count of its block; -1 when the handle is null,
@@ -58,12 +50,9 @@ StringState readCallerString(HostStringHandle handle) {
   state.handle = handle;
   const int64_t bytes = readableBlockBytes(state, 4);
   if (bytes < 0) return state;
-  const unsigned char* block = StandinRuntime::blockOf(handle);
-  state.length = readInt32(block);
+  state.length = StandinRuntime::stringLength(handle);
   state.fitsBlock = state.length >= 0 && 4 + static_cast<int64_t>(state.length) <= bytes;
-  if (state.fitsBlock && state.length > 0) {
-    state.bytes.assign(reinterpret_cast<const char*>(block + 4), static_cast<size_t>(state.length));
-  }
+  if (state.fitsBlock) state.bytes = StandinRuntime::stringBytes(handle);
   return state;
 }
 
@@ -72,14 +61,11 @@ StringArrayState readCallerStringArray(HostStringArrayHandle handle) {
   state.handle = handle;
   const int64_t bytes = readableBlockBytes(state, 8);
   if (bytes < 0) return state;
-  state.count = readInt32(StandinRuntime::blockOf(handle));
+  state.count = StandinRuntime::arrayCount(handle);
   state.fitsBlock = state.count >= 0 && 8 + 8 * static_cast<int64_t>(state.count) <= bytes;
   if (!state.fitsBlock) return state;
   for (int32_t i = 0; i < state.count; ++i) {
-    HostStringHandle element;
-    std::memcpy(&element, StandinRuntime::blockOf(handle) + 8 + 8 * static_cast<size_t>(i),
-                sizeof element);
-    state.elements.push_back(readCallerString(element));
+    state.elements.push_back(readCallerString(StandinRuntime::element(handle, i)));
   }
   return state;
 }
@@ -89,13 +75,9 @@ U32ArrayState readCallerU32Array(HostU32ArrayHandle handle) {
   state.handle = handle;
   const int64_t bytes = readableBlockBytes(state, 4);
   if (bytes < 0) return state;
-  const unsigned char* block = StandinRuntime::blockOf(handle);
-  state.count = readInt32(block);
+  state.count = StandinRuntime::u32Count(handle);
   state.fitsBlock = state.count >= 0 && 4 + 4 * static_cast<int64_t>(state.count) <= bytes;
-  if (state.fitsBlock) {
-    state.numbers.resize(static_cast<size_t>(state.count));
-    if (state.count > 0) std::memcpy(state.numbers.data(), block + 4, 4 * state.numbers.size());
-  }
+  if (state.fitsBlock) state.numbers = StandinRuntime::u32s(handle);
   return state;
 }
 

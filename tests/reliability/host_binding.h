@@ -1,21 +1,23 @@
 // What a host hands the library's binding settings: the handle naming a
-// loaded runtime module, and thread-local slots of its own.
+// loaded runtime module, and thread-local slots of its own (host_platform.h),
+// checked: one that cannot be had fails the running test.
 #pragma once
 
 #include <cstdint>
 
-#include "support/shared_library.h"
+#include "host_platform.h"
+#include "loaded_module.h"
 
 namespace dorvaneu_test {
 
 // The handle through which the host names a loaded module to SetZKRTModule:
 // the HMODULE on Windows, the address of the module's ELF header on Linux.
-void* moduleHandleForBinding(const SharedLibrary& module, const char* anyExport);
+void* moduleHandleForBinding(const dorvaneu_hostkit::LoadedModule& module, const char* anyExport);
 
-// A thread-local slot of the host's own, as SetZKRTTLSIndex takes it: a TLS
-// index on Windows, a pthread key on Linux. Each thread sets its own value.
+// A thread-local slot of the host's own, as SetZKRTTLSIndex takes it. Each
+// thread sets its own value.
 uint32_t newThreadSlot();
-void setThreadSlotValue(uint32_t slot, void* value);
-void freeThreadSlot(uint32_t slot);
+using dorvaneu_hostkit::deleteThreadSlot;
+using dorvaneu_hostkit::setThreadSlot;
 
 }  // namespace dorvaneu_test

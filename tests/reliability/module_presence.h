@@ -4,13 +4,13 @@
 // keep its static objects, and whatever they own, for the whole process).
 #pragma once
 
-#include <string>
+#include "host_platform.h"
 
 namespace dorvaneu_test {
 
 // `fileName` is a file name without folder, loaded from the test program's
 // folder. Linux: a no-load dlopen finds it, or the loader's module list
 // (dl_iterate_phdr) names it. Windows: GetModuleHandle finds it.
-bool isModuleMapped(const std::string& fileName);
+using dorvaneu_hostkit::isModuleMapped;
 
 }  // namespace dorvaneu_test

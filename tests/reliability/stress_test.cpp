@@ -161,7 +161,7 @@ TEST_F(StressAgainstAModel, SixteenThreadsOnEveryExport) {
   x.SetZKRTTLSIndex(kNoLimit);
   x.SetZKRTModule(nullptr);
   calls += 2;
-  freeThreadSlot(shared.threadSlot);
+  deleteThreadSlot(shared.threadSlot);
 
   int64_t badInputs = 0;
   for (const auto& worker : workers) {

@@ -1004,7 +1004,7 @@ void StressWorker::run(int operations) {
   };
   uint32_t total = 0;
   for (const auto& step : kSteps) total += step.second;
-  if (index_ % 2 == 0) setThreadSlotValue(shared_.threadSlot, shared_.runtimeModule);
+  if (index_ % 2 == 0) setThreadSlot(shared_.threadSlot, shared_.runtimeModule);
   for (step_ = 0; step_ < operations; ++step_) {
     uint32_t choice = random_.below(total);
     for (const auto& [step, weight] : kSteps) {
@@ -1015,7 +1015,7 @@ void StressWorker::run(int operations) {
       choice -= weight;
     }
   }
-  setThreadSlotValue(shared_.threadSlot, nullptr);
+  setThreadSlot(shared_.threadSlot, nullptr);
 }
 
 }  // namespace dorvaneu_test

@@ -7,13 +7,7 @@
 #include <mutex>
 #include <string>
 
-#ifdef _WIN32
-#include <process.h>
-#define currentProcessId _getpid
-#else
-#include <unistd.h>
-#define currentProcessId getpid
-#endif
+#include "host_platform.h"
 
 namespace dorvaneu_test {
 namespace {
@@ -39,7 +33,8 @@ void recordReliability(const ReliabilityRecord& record) {
                            '\t' + (::testing::Test::HasFailure() ? "failed" : "passed") + '\n';
   // ctest runs test programs side by side: each process appends to a file of
   // its own, so no two writers ever share one.
-  const std::string path = std::string(folder) + "/" + std::to_string(currentProcessId()) + ".tsv";
+  const std::string path =
+      std::string(folder) + "/" + std::to_string(dorvaneu_hostkit::currentProcessId()) + ".tsv";
   static std::mutex serialised;
   std::lock_guard<std::mutex> lock(serialised);
   std::FILE* log = std::fopen(path.c_str(), "ab");

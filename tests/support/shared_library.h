@@ -1,29 +1,21 @@
-// Loads a module at run time the way a host does, and looks up its exports.
+// Loads a module at run time the way a host does, and looks up its exports;
+// a module or export that is not there fails the running test.
 #pragma once
 
 #include <string>
 
+#include "host_platform.h"
+#include "loaded_module.h"
+
 namespace dorvaneu_test {
 
-// The folder of the running test program, with a trailing separator.
-std::string programFolder();
+using dorvaneu_hostkit::programFolder;
 
-class SharedLibrary {
+class SharedLibrary : public dorvaneu_hostkit::LoadedModule {
  public:
   // Loads `fileName` from the test program's folder; fails the test (fatal)
   // when it cannot.
   explicit SharedLibrary(const std::string& fileName);
-  ~SharedLibrary();
-  SharedLibrary(const SharedLibrary&) = delete;
-  SharedLibrary& operator=(const SharedLibrary&) = delete;
-
-  // The address of an export, or null.
-  void* symbol(const char* name) const;
-
-  template <typename Function>
-  Function function(const char* name) const {
-    return reinterpret_cast<Function>(symbol(name));
-  }
 
   // Points `target` at the export `name`. A missing export fails the running
   // test and stops the program: nothing that follows could work without it.
@@ -33,13 +25,8 @@ class SharedLibrary {
     if (target == nullptr) missingExport(name);
   }
 
-  void* nativeHandle() const { return handle_; }
-
  private:
   [[noreturn]] void missingExport(const char* name) const;
-
-  std::string fileName_;
-  void* handle_ = nullptr;
 };
 
 // The library under test, loaded as a host loads it.

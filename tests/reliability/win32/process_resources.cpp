@@ -1,16 +1,12 @@
-#include "process_resources.h"
-
-#ifdef _WIN32
+// Win32 half of process_resources.h: open handles and the bytes in use in
+// every heap of the process.
 #include <windows.h>
 
 #include <vector>
-#else
-#include <malloc.h>
-#endif
+
+#include "reliability/process_resources.h"
 
 namespace dorvaneu_test {
-
-#ifdef _WIN32
 
 namespace {
 
@@ -93,18 +89,5 @@ ProcessResources processResources() {
   resources.bytesInUse = heapBytesInUse();
   return resources;
 }
-
-#else
-
-ProcessResources processResources() {
-  ProcessResources resources;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  resources.bytesCounted = true;
-  resources.bytesInUse = static_cast<int64_t>(mallinfo2().uordblks);
-#endif
-  return resources;
-}
-
-#endif
 
 }  // namespace dorvaneu_test

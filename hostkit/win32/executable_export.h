@@ -1,0 +1,6 @@
+// Win32 half of DORVANEU_HOST_EXPORT, which marks a symbol of a program or
+// module as exported from its image. The build puts one half's folder on the
+// include path.
+#pragma once
+
+#define DORVANEU_HOST_EXPORT __declspec(dllexport)
