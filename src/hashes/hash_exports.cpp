@@ -8,7 +8,7 @@
 #include "convert/host_conversion.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
-#include "frame/static_objects.h"
+#include "hashes/hash_registry.h"
 #include "hashes/item_conversion.h"
 
 using nDORVANE100::answerYesNo;

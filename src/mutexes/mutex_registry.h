@@ -63,4 +63,8 @@ class tMutexSingleton {
   tCriticalSection lock;
 };
 
+// Every named mutex of the process; defined, in load order with the other
+// static objects, in module/static_objects.cpp.
+extern tMutexSingleton gMutexRegistry;
+
 }  // namespace nDORVANE100
