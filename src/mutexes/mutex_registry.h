@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "frame/synchronization.h"
-#include "platform/semaphore.h"
+#include "mutexes/tSemaphore.h"
 
 namespace nDORVANE100 {
 
