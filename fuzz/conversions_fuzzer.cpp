@@ -24,8 +24,8 @@
 
 #include "convert/host_conversion.h"
 #include "convert/host_conversion_steps.h"
+#include "convert/item_conversion.h"
 #include "frame/status.h"
-#include "hashes/item_conversion.h"
 #include "support/checked_round.h"
 #include "support/fuzz_check.h"
 #include "support/fault_tally.h"

@@ -63,13 +63,10 @@ void WriteHostString(std::string_view in, HostStringHandle* variable, tStatus& s
 void ReadHostStringArray(const HostStringArrayHandle* variable, std::vector<std::string>& out,
                          tStatus& status) {
   if (status.holdsError()) return;
-  const HostStringArrayHandle array = variable == nullptr ? nullptr : *variable;
-  HostStringArrayBlock* block = blockOf(array);
-  const size_t k = block == nullptr ? 0 : statedCount(block->count);
-  out.resize(k);
-  for (size_t i = 0; i < k; ++i) {
-    ReadHostString(arrayElement(blockOf(array), i), out[i], status);
-  }
+  ReadHostStringArrayElements(variable, out,
+                              [&status](const HostStringHandle* element, std::string& entry) {
+                                ReadHostString(element, entry, status);
+                              });
 }
 
 void WriteHostStringArray(const std::vector<std::string>& in, HostStringArrayHandle* variable,
@@ -77,17 +74,14 @@ void WriteHostStringArray(const std::vector<std::string>& in, HostStringArrayHan
   if (status.holdsError()) return;
   // More strings than the count field can state: the caller's array stays.
   if (!FitsHostCount(in.size(), status)) return;
-  if (RebuildHostStringArray(variable, in.size()) != 0) {
-    refused(status, kLineRebuildFailed);
-    return;
-  }
-  for (size_t i = 0; i < in.size() && !status.holdsError(); ++i) {
-    // Each element is written through a copy of its handle: writing calls
-    // the runtime, which may move the array block that holds the handle.
-    HostStringHandle element = *arrayElement(blockOf(*variable), i);
-    WriteHostString(in[i], &element, status);
-    *arrayElement(blockOf(*variable), i) = element;
-  }
+  // A refused rebuild writes no string; a refused string stops the writing.
+  const int32_t rebuilt =
+      RebuildAndWriteHostStringArray(variable, in.size(), tRefusedRebuild::kWriteNothing,
+                                     [&](size_t i, HostStringHandle& element) {
+                                       WriteHostString(in[i], &element, status);
+                                       return !status.holdsError();
+                                     });
+  if (rebuilt != 0) refused(status, kLineRebuildFailed);
 }
 
 void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHandle* variable,

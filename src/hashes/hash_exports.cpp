@@ -6,10 +6,10 @@
 
 #include "convert/created_name.h"
 #include "convert/host_conversion.h"
+#include "convert/item_conversion.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
 #include "hashes/hash_registry.h"
-#include "hashes/item_conversion.h"
 
 using nDORVANE100::answerYesNo;
 using nDORVANE100::createUnderRuntimeName;
