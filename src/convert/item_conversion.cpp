@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/nZKInternalUtils.h"
 #include "host/runtime_interface.h"
 
 namespace nDORVANE100 {
@@ -41,11 +41,11 @@ void ReadHostItem(HostStringHandle string, std::string& item) { item.assign(held
 tHostItemCopy::tHostItemCopy(HostStringHandle string) {
   const std::string_view held = heldItem(string);
   if (held.size() <= kInlineBytes) {
-    if (!held.empty()) std::memcpy(inline_, held.data(), held.size());
-    view_ = std::string_view(inline_, held.size());
+    if (!held.empty()) std::memcpy(inlineCopy, held.data(), held.size());
+    copied = std::string_view(inlineCopy, held.size());
   } else {
-    heap_.assign(held);
-    view_ = heap_;
+    heapCopy.assign(held);
+    copied = heapCopy;
   }
 }
 

@@ -1,11 +1,12 @@
 // The five conversions between runtime handles and library strings and
 // lists. Every block address is taken from its handle afresh after each
 // runtime call: a resize may move the block.
+#include "convert/nZKConvert.h"
+
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/nZKInternalUtils.h"
 
 namespace nDORVANE100 {
 namespace {

@@ -1,9 +1,10 @@
 // Inner steps of the runtime conversions. Every block address is taken from
 // its handle afresh after each runtime call: a resize may move the block.
+#include "convert/nZKInternalUtils.h"
+
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion_steps.h"
 
 namespace nDORVANE100 {
 namespace {

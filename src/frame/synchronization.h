@@ -39,13 +39,13 @@ class tCriticalSection {
 // Enters on construction, leaves on every way out of the scope.
 class tLockGuard {
  public:
-  explicit tLockGuard(tCriticalSection& lock) : lock_(lock) { lock_.enter(); }
-  ~tLockGuard() { lock_.leave(); }
+  explicit tLockGuard(tCriticalSection& entered) : lock(entered) { lock.enter(); }
+  ~tLockGuard() { lock.leave(); }
   tLockGuard(const tLockGuard&) = delete;
   tLockGuard& operator=(const tLockGuard&) = delete;
 
  private:
-  tCriticalSection& lock_;
+  tCriticalSection& lock;
 };
 
 }  // namespace nDORVANE100

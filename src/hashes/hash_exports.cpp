@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "convert/created_name.h"
-#include "convert/host_conversion.h"
 #include "convert/item_conversion.h"
+#include "convert/nZKConvert.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
 #include "hashes/hash_registry.h"

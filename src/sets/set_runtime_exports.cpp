@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/created_name.h"
-#include "convert/host_conversion.h"
+#include "convert/nZKConvert.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
 #include "sets/set_registry.h"

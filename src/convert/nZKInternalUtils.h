@@ -1,4 +1,4 @@
-// The inner steps of the conversions of convert/host_conversion.h and
+// The inner steps of the conversions of convert/nZKConvert.h and
 // convert/item_conversion.h, and the check that keeps lengths and counts
 // within what the runtime's 32-bit fields can hold. Internal to the
 // conversions and their tests.
