@@ -7,21 +7,9 @@
 
 #include "convert/handle_layout.h"
 #include "convert/nZKInternalUtils.h"
+#include "frame/status_sites.h"
 
 namespace nDORVANE100 {
-namespace {
-
-// Lines recorded with the library's "runtime refused" code.
-constexpr uint32_t kLineFillFailed = 477;
-constexpr uint32_t kLineSizeFailed = 482;
-constexpr uint32_t kLineRebuildFailed = 516;
-constexpr uint32_t kLineNoNumberArray = 697;
-
-void refused(tStatus& status, uint32_t line) {
-  recordCode(status, kStatusRuntimeRefused, __FILE__, line);
-}
-
-}  // namespace
 
 void ReadHostString(const HostStringHandle* variable, std::string& out, tStatus& status) {
   if (status.holdsError()) return;
@@ -39,7 +27,7 @@ void WriteHostStringBytes(const char* bytes, uint64_t size, HostStringHandle* va
                           tStatus& status) {
   if (status.holdsError()) return;
   if (variable == nullptr) {  // no variable to receive a handle
-    refused(status, kLineSizeFailed);
+    recordAt(status, kSiteStringSizeFailed);
     return;
   }
   if (size == 0) {
@@ -50,11 +38,11 @@ void WriteHostStringBytes(const char* bytes, uint64_t size, HostStringHandle* va
   // An over-long string leaves an empty runtime string behind.
   const uint64_t n = FitsHostCount(size, status) ? size : 0;
   if (ResizeHostString(variable, n) != 0) {
-    refused(status, kLineSizeFailed);
+    recordAt(status, kSiteStringSizeFailed);
     return;
   }
   const uint64_t m = n > 0 && bytes[n - 1] == '\0' ? n - 1 : n;
-  if (FillHostString(variable, bytes, m) != 0) refused(status, kLineFillFailed);
+  if (FillHostString(variable, bytes, m) != 0) recordAt(status, kSiteStringFillFailed);
 }
 
 void WriteHostString(std::string_view in, HostStringHandle* variable, tStatus& status) {
@@ -82,7 +70,7 @@ void WriteHostStringArray(const std::vector<std::string>& in, HostStringArrayHan
                                        WriteHostString(in[i], &element, status);
                                        return !status.holdsError();
                                      });
-  if (rebuilt != 0) refused(status, kLineRebuildFailed);
+  if (rebuilt != 0) recordAt(status, kSiteStringArrayRebuildFailed);
 }
 
 void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHandle* variable,
@@ -90,7 +78,7 @@ void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHa
   if (status.holdsError()) return;
   if (!FitsHostCount(count, status)) return;  // the caller's array stays as it was
   if (variable == nullptr) {
-    refused(status, kLineNoNumberArray);
+    recordAt(status, kSiteNoU32Array);
     return;
   }
   int32_t code = 0;
@@ -103,7 +91,7 @@ void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHa
   }
   HostU32ArrayBlock* block = blockOf(*variable);
   if (block == nullptr || code != 0) {
-    refused(status, kLineNoNumberArray);
+    recordAt(status, kSiteNoU32Array);
     return;
   }
   // The count goes in last: after a failure it is as the runtime left it.

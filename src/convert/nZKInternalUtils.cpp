@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "convert/handle_layout.h"
+#include "frame/status_sites.h"
 
 namespace nDORVANE100 {
 namespace {
-
-// Recorded where a length or count is refused for the runtime's fields.
-constexpr uint32_t kLineCountTooLarge = 47;
 
 // Gives the string in `*variable` room for `n` bytes: a new handle when it
 // holds null, a resize otherwise. 0 or the failure code.
@@ -26,7 +24,7 @@ int32_t sizeHostString(HostStringHandle* variable, uint64_t n) {
 
 bool FitsHostCount(uint64_t count, tStatus& status) {
   if (count <= kLargestHostCount) return true;
-  recordCode(status, kStatusRuntimeRefused, __FILE__, kLineCountTooLarge);
+  recordAt(status, kSiteCountTooLarge);
   return false;
 }
 

@@ -11,9 +11,6 @@ namespace nDORVANE100 {
 
 class tCriticalSection {
  public:
-  // Line recorded for a lock that could not be created for lack of memory.
-  static constexpr uint32_t kNoMemoryLine = 881;
-
   constexpr tCriticalSection() = default;
   tCriticalSection(const tCriticalSection&) = delete;
   tCriticalSection& operator=(const tCriticalSection&) = delete;

@@ -1,5 +1,7 @@
 #include "mutexes/tSemaphore.h"
 
+#include "frame/status_sites.h"
+
 namespace nDORVANE100::nKVOMAL000 {
 
 tSemaphore::tSemaphore(tStatus& status) {
@@ -10,13 +12,13 @@ tSemaphore::tSemaphore(tStatus& status) {
     case platform::tSemaphoreCreation::kCreated:
       break;
     case platform::tSemaphoreCreation::kInvalidArgument:
-      recordCode(own, kStatusInvalidParameter, __FILE__, kInvalidParameterLine);
+      recordAt(own, kSiteSemaphoreInvalidArgument);
       break;
     case platform::tSemaphoreCreation::kOutOfMemory:
-      recordCode(own, kStatusNoMemory, __FILE__, kNoMemoryLine);
+      recordAt(own, kSiteSemaphoreNoMemory);
       break;
     case platform::tSemaphoreCreation::kOtherFailure:
-      recordCode(own, kStatusSystemFailure, __FILE__, kSystemFailureLine);
+      recordAt(own, kSiteSemaphoreSystemFailure);
       break;
   }
   merge(status, own);
@@ -28,12 +30,12 @@ bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
     case platform::tSemaphoreWait::kTaken:
       return true;
     case platform::tSemaphoreWait::kTimedOut:
-      recordCode(status, kStatusTimeout, __FILE__, kTimeoutLine);
+      recordAt(status, kSiteSemaphoreTimeout);
       return false;
     case platform::tSemaphoreWait::kFailed:
       break;
   }
-  recordCode(status, kStatusWaitFailed, __FILE__, kWaitFailedLine);
+  recordAt(status, kSiteSemaphoreWaitFailed);
   return false;
 }
 

@@ -7,7 +7,8 @@
 //  - Construction never throws for a refusal of the system: the semaphore is
 //    then left without a handle and the refusal is recorded into the caller's
 //    record (invalid handle or parameter -52005, lack of memory -52000,
-//    anything else -52008). A record that already holds an error keeps it.
+//    anything else -52008; the sites are in frame/status_sites.h). A record
+//    that already holds an error keeps it.
 //  - acquire(timeout, status) answers whether the count was taken. It returns
 //    false at once, changing nothing, when `status` already holds an error;
 //    otherwise it waits at most `timeout` milliseconds on a monotonic clock
@@ -33,13 +34,6 @@ class tSemaphore {
   static constexpr uint32_t kInfinite = platform::kSemaphoreInfinite;
   static constexpr int32_t kInitialCount = platform::kSemaphoreInitialCount;
   static constexpr int32_t kMaximumCount = platform::kSemaphoreMaximumCount;
-
-  // Lines recorded with each code (file tSemaphore).
-  static constexpr uint32_t kInvalidParameterLine = 30;
-  static constexpr uint32_t kNoMemoryLine = 34;
-  static constexpr uint32_t kSystemFailureLine = 37;
-  static constexpr uint32_t kTimeoutLine = 241;
-  static constexpr uint32_t kWaitFailedLine = 245;
 
   explicit tSemaphore(tStatus& status);
   ~tSemaphore() { platform::closeSemaphore(handle); }
