@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "dorvaneu.h"
-#include "platform/semaphore.h"
+#include "mutexes/tSemaphore.h"
 #include "support/allocation_counter.h"
 #include "support/host.h"
 

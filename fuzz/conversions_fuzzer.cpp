@@ -1,5 +1,5 @@
 // Fuzz target: the conversions between runtime blocks and the library's own
-// strings and lists (convert/host_conversion.h, the steps behind them, and
+// strings and lists (convert/nZKConvert.h, the steps behind them, and
 // the byte-exact item conversions of the hashes).
 //
 // Each input is a sequence of conversion calls on runtime blocks built from
@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/host_conversion.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/item_conversion.h"
+#include "convert/nZKConvert.h"
+#include "convert/nZKInternalUtils.h"
 #include "frame/status.h"
-#include "hashes/item_conversion.h"
 #include "support/checked_round.h"
 #include "support/fuzz_check.h"
 #include "support/fault_tally.h"

@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "dorvaneu.h"
-#include "frame/static_objects.h"
+#include "hashes/hash_registry.h"
+#include "sets/set_registry.h"
 #include "support/fault_tally.h"
 #include "support/checked_round.h"
 #include "support/fuzz_check.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "convert/host_conversion.h"
+#include "convert/nZKConvert.h"
 #include "frame/status.h"
 
 namespace nDORVANE100 {

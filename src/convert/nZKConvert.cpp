@@ -1,26 +1,15 @@
 // The five conversions between runtime handles and library strings and
 // lists. Every block address is taken from its handle afresh after each
 // runtime call: a resize may move the block.
+#include "convert/nZKConvert.h"
+
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/nZKInternalUtils.h"
+#include "frame/status_sites.h"
 
 namespace nDORVANE100 {
-namespace {
-
-// Lines recorded with the library's "runtime refused" code.
-constexpr uint32_t kLineFillFailed = 477;
-constexpr uint32_t kLineSizeFailed = 482;
-constexpr uint32_t kLineRebuildFailed = 516;
-constexpr uint32_t kLineNoNumberArray = 697;
-
-void refused(tStatus& status, uint32_t line) {
-  recordCode(status, kStatusRuntimeRefused, __FILE__, line);
-}
-
-}  // namespace
 
 void ReadHostString(const HostStringHandle* variable, std::string& out, tStatus& status) {
   if (status.holdsError()) return;
@@ -38,7 +27,7 @@ void WriteHostStringBytes(const char* bytes, uint64_t size, HostStringHandle* va
                           tStatus& status) {
   if (status.holdsError()) return;
   if (variable == nullptr) {  // no variable to receive a handle
-    refused(status, kLineSizeFailed);
+    recordAt(status, kSiteStringSizeFailed);
     return;
   }
   if (size == 0) {
@@ -49,11 +38,11 @@ void WriteHostStringBytes(const char* bytes, uint64_t size, HostStringHandle* va
   // An over-long string leaves an empty runtime string behind.
   const uint64_t n = FitsHostCount(size, status) ? size : 0;
   if (ResizeHostString(variable, n) != 0) {
-    refused(status, kLineSizeFailed);
+    recordAt(status, kSiteStringSizeFailed);
     return;
   }
   const uint64_t m = n > 0 && bytes[n - 1] == '\0' ? n - 1 : n;
-  if (FillHostString(variable, bytes, m) != 0) refused(status, kLineFillFailed);
+  if (FillHostString(variable, bytes, m) != 0) recordAt(status, kSiteStringFillFailed);
 }
 
 void WriteHostString(std::string_view in, HostStringHandle* variable, tStatus& status) {
@@ -63,13 +52,10 @@ void WriteHostString(std::string_view in, HostStringHandle* variable, tStatus& s
 void ReadHostStringArray(const HostStringArrayHandle* variable, std::vector<std::string>& out,
                          tStatus& status) {
   if (status.holdsError()) return;
-  const HostStringArrayHandle array = variable == nullptr ? nullptr : *variable;
-  HostStringArrayBlock* block = blockOf(array);
-  const size_t k = block == nullptr ? 0 : statedCount(block->count);
-  out.resize(k);
-  for (size_t i = 0; i < k; ++i) {
-    ReadHostString(arrayElement(blockOf(array), i), out[i], status);
-  }
+  ReadHostStringArrayElements(variable, out,
+                              [&status](const HostStringHandle* element, std::string& entry) {
+                                ReadHostString(element, entry, status);
+                              });
 }
 
 void WriteHostStringArray(const std::vector<std::string>& in, HostStringArrayHandle* variable,
@@ -77,17 +63,14 @@ void WriteHostStringArray(const std::vector<std::string>& in, HostStringArrayHan
   if (status.holdsError()) return;
   // More strings than the count field can state: the caller's array stays.
   if (!FitsHostCount(in.size(), status)) return;
-  if (RebuildHostStringArray(variable, in.size()) != 0) {
-    refused(status, kLineRebuildFailed);
-    return;
-  }
-  for (size_t i = 0; i < in.size() && !status.holdsError(); ++i) {
-    // Each element is written through a copy of its handle: writing calls
-    // the runtime, which may move the array block that holds the handle.
-    HostStringHandle element = *arrayElement(blockOf(*variable), i);
-    WriteHostString(in[i], &element, status);
-    *arrayElement(blockOf(*variable), i) = element;
-  }
+  // A refused rebuild writes no string; a refused string stops the writing.
+  const int32_t rebuilt =
+      RebuildAndWriteHostStringArray(variable, in.size(), tRefusedRebuild::kWriteNothing,
+                                     [&](size_t i, HostStringHandle& element) {
+                                       WriteHostString(in[i], &element, status);
+                                       return !status.holdsError();
+                                     });
+  if (rebuilt != 0) recordAt(status, kSiteStringArrayRebuildFailed);
 }
 
 void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHandle* variable,
@@ -95,7 +78,7 @@ void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHa
   if (status.holdsError()) return;
   if (!FitsHostCount(count, status)) return;  // the caller's array stays as it was
   if (variable == nullptr) {
-    refused(status, kLineNoNumberArray);
+    recordAt(status, kSiteNoU32Array);
     return;
   }
   int32_t code = 0;
@@ -108,7 +91,7 @@ void WriteHostU32Numbers(const uint32_t* numbers, uint64_t count, HostU32ArrayHa
   }
   HostU32ArrayBlock* block = blockOf(*variable);
   if (block == nullptr || code != 0) {
-    refused(status, kLineNoNumberArray);
+    recordAt(status, kSiteNoU32Array);
     return;
   }
   // The count goes in last: after a failure it is as the runtime left it.

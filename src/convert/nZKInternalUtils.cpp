@@ -1,15 +1,14 @@
 // Inner steps of the runtime conversions. Every block address is taken from
 // its handle afresh after each runtime call: a resize may move the block.
+#include "convert/nZKInternalUtils.h"
+
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion_steps.h"
+#include "frame/status_sites.h"
 
 namespace nDORVANE100 {
 namespace {
-
-// Recorded where a length or count is refused for the runtime's fields.
-constexpr uint32_t kLineCountTooLarge = 47;
 
 // Gives the string in `*variable` room for `n` bytes: a new handle when it
 // holds null, a resize otherwise. 0 or the failure code.
@@ -25,7 +24,7 @@ int32_t sizeHostString(HostStringHandle* variable, uint64_t n) {
 
 bool FitsHostCount(uint64_t count, tStatus& status) {
   if (count <= kLargestHostCount) return true;
-  recordCode(status, kStatusRuntimeRefused, __FILE__, kLineCountTooLarge);
+  recordAt(status, kSiteCountTooLarge);
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/synchronization.h"
 
+#include "frame/status_sites.h"
+
 namespace nDORVANE100 {
 
 void tCriticalSection::initialize(tStatus& status) {
@@ -9,7 +11,7 @@ void tCriticalSection::initialize(tStatus& status) {
     initialised = 1;
     return;
   }
-  recordCode(status, kStatusNoMemory, __FILE__, kNoMemoryLine);
+  recordAt(status, kSiteLockNoMemory);
 }
 
 void tCriticalSection::release() {

@@ -11,9 +11,6 @@ namespace nDORVANE100 {
 
 class tCriticalSection {
  public:
-  // Line recorded for a lock that could not be created for lack of memory.
-  static constexpr uint32_t kNoMemoryLine = 881;
-
   constexpr tCriticalSection() = default;
   tCriticalSection(const tCriticalSection&) = delete;
   tCriticalSection& operator=(const tCriticalSection&) = delete;
@@ -39,13 +36,13 @@ class tCriticalSection {
 // Enters on construction, leaves on every way out of the scope.
 class tLockGuard {
  public:
-  explicit tLockGuard(tCriticalSection& lock) : lock_(lock) { lock_.enter(); }
-  ~tLockGuard() { lock_.leave(); }
+  explicit tLockGuard(tCriticalSection& entered) : lock(entered) { lock.enter(); }
+  ~tLockGuard() { lock.leave(); }
   tLockGuard(const tLockGuard&) = delete;
   tLockGuard& operator=(const tLockGuard&) = delete;
 
  private:
-  tCriticalSection& lock_;
+  tCriticalSection& lock;
 };
 
 }  // namespace nDORVANE100

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "convert/created_name.h"
-#include "convert/host_conversion.h"
+#include "convert/item_conversion.h"
+#include "convert/nZKConvert.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
-#include "frame/static_objects.h"
-#include "hashes/item_conversion.h"
+#include "hashes/hash_registry.h"
 
 using nDORVANE100::answerYesNo;
 using nDORVANE100::createUnderRuntimeName;

@@ -80,4 +80,8 @@ class tHashMapSingleton {
   uint32_t nameCounter;
 };
 
+// Every named hash of the process; defined, in load order with the other
+// static objects, in module/static_objects.cpp.
+extern tHashMapSingleton gHashRegistry;
+
 }  // namespace nDORVANE100

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "host/function_record.h"
+#include "host/function_records.h"
 
 namespace nDORVANE100 {
 

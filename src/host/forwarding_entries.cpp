@@ -6,7 +6,7 @@
 // records: every call resolves again.
 #include "host/runtime_interface.h"
 
-#include "host/function_record.h"
+#include "host/function_records.h"
 #include "host/runtime_resolution.h"
 
 namespace nDORVANE100 {

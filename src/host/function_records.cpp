@@ -1,4 +1,4 @@
-#include "host/function_record.h"
+#include "host/function_records.h"
 
 namespace nDORVANE100 {
 

@@ -2,7 +2,7 @@
 // entry does before it passes its call on.
 #pragma once
 
-#include "host/function_record.h"
+#include "host/function_records.h"
 
 namespace nDORVANE100 {
 

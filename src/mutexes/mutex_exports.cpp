@@ -2,7 +2,7 @@
 // and answers 1 or 0.
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
-#include "frame/static_objects.h"
+#include "mutexes/mutex_registry.h"
 
 using nDORVANE100::answerYesNo;
 using nDORVANE100::gMutexRegistry;

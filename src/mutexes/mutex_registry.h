@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "frame/synchronization.h"
-#include "platform/semaphore.h"
+#include "mutexes/tSemaphore.h"
 
 namespace nDORVANE100 {
 
@@ -62,5 +62,9 @@ class tMutexSingleton {
   std::map<std::string, tSemaphoreOwner, std::less<>> mutexes;
   tCriticalSection lock;
 };
+
+// Every named mutex of the process; defined, in load order with the other
+// static objects, in module/static_objects.cpp.
+extern tMutexSingleton gMutexRegistry;
 
 }  // namespace nDORVANE100

@@ -1,67 +1,52 @@
 // Platform primitive: an unnamed counting semaphore that starts with a count
-// of 1 and never counts beyond 2147483647. It has no owner: any thread may
-// release a count that another thread took. Each operating system implements
-// the class in its own backend file (win32/tSemaphore.cpp,
-// posix/tSemaphore.cpp).
+// of 1 and never counts beyond kSemaphoreMaximumCount. It has no owner: any
+// thread may release a count that another thread took. Each operating system
+// implements these four operations in its own backend file
+// (win32/semaphore.cpp, posix/semaphore.cpp), which also translates the
+// system's error numbers, once, into the answers below.
 //
 // Contract:
-//  - Construction never throws for a refusal of the system: the semaphore is
-//    then left without a handle and the refusal is recorded into the caller's
-//    record (invalid handle or parameter -52005, lack of memory -52000,
-//    anything else -52008). A record that already holds an error keeps it.
-//  - acquire(timeout, status) answers whether the count was taken. It returns
-//    false at once, changing nothing, when `status` already holds an error;
-//    otherwise it waits at most `timeout` milliseconds on a monotonic clock
-//    (kInfinite: no limit; 0: only tests). A time-out records -52007, any
-//    other failure (a semaphore without handle, say) -52015; the count is
-//    unchanged then.
-//  - release() raises the count by one; a refusal (no handle, or the count
-//    would pass kMaximumCount) is ignored.
-//  - Any thread may acquire and release at the same time; a waiting thread
-//    holds no lock of the class. The object must not be destroyed while a
-//    thread waits on it or is releasing it: its owner sees to that.
+//  - createSemaphore never throws. It answers kCreated and stores the new
+//    semaphore into `handle`, or the kind of the system's refusal (invalid
+//    argument, lack of memory, anything else) and stores null.
+//  - waitSemaphore waits at most `timeoutMilliseconds` on a monotonic clock
+//    (kSemaphoreInfinite: no limit; 0: only tests) and answers whether the
+//    count was taken, the time ran out, or the wait failed (a null handle
+//    fails at once). The count is unchanged unless it was taken.
+//  - releaseSemaphore raises the count by one; a refusal (a null handle, or
+//    a count that would pass kSemaphoreMaximumCount) is ignored.
+//  - closeSemaphore destroys the semaphore; a null handle is ignored.
+//  - Any thread may wait and release at the same time; a waiting thread
+//    holds no lock of the primitive. The semaphore must not be closed while
+//    a thread waits on it or is releasing it: its owner sees to that.
 #pragma once
 
 #include <cstdint>
 
-#include "frame/status.h"
+namespace nDORVANE100::platform {
 
-namespace nDORVANE100::nKVOMAL000 {
+// The system object; null stands for a semaphore the system refused.
+using tSemaphoreHandle = void*;
 
-class tSemaphore {
- public:
-  static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
-  static constexpr int32_t kInitialCount = 1;
-  static constexpr int32_t kMaximumCount = 2147483647;
+inline constexpr uint32_t kSemaphoreInfinite = 0xFFFFFFFFu;
+inline constexpr int32_t kSemaphoreInitialCount = 1;
+inline constexpr int32_t kSemaphoreMaximumCount = 2147483647;
 
-  // Lines recorded with each code (file tSemaphore).
-  static constexpr uint32_t kInvalidParameterLine = 30;
-  static constexpr uint32_t kNoMemoryLine = 34;
-  static constexpr uint32_t kSystemFailureLine = 37;
-  static constexpr uint32_t kTimeoutLine = 241;
-  static constexpr uint32_t kWaitFailedLine = 245;
+enum class tSemaphoreCreation : uint8_t { kCreated, kInvalidArgument, kOutOfMemory, kOtherFailure };
+enum class tSemaphoreWait : uint8_t { kTaken, kTimedOut, kFailed };
 
-  explicit tSemaphore(tStatus& status);
-  ~tSemaphore();
-  tSemaphore(const tSemaphore&) = delete;
-  tSemaphore& operator=(const tSemaphore&) = delete;
+tSemaphoreCreation createSemaphore(tSemaphoreHandle& handle);
+tSemaphoreWait waitSemaphore(tSemaphoreHandle handle, uint32_t timeoutMilliseconds);
+void releaseSemaphore(tSemaphoreHandle handle);
+void closeSemaphore(tSemaphoreHandle handle);
 
-  bool acquire(uint32_t timeoutMilliseconds, tStatus& status);
-  void release();
-
-  // False when the system refused to create the semaphore.
-  bool hasHandle() const { return handle != nullptr; }
-
- private:
-  void* handle = nullptr;  // the system object; null when creation was refused
-};
-
-// Test seam: when set, construction asks the hook first. A hook answering 0
-// lets the real semaphore be created; any other answer is taken as the
-// system's error number for a refused creation (a Win32 error code on
-// Windows, an errno value elsewhere) and nothing is created. Never set
-// outside tests; not synchronised against concurrent construction.
+// Test seam: when set, creation asks the hook first. A hook answering 0 lets
+// the real semaphore be created; any other answer is taken as the system's
+// error number for a refused creation (a Win32 error code on Windows, an
+// errno value elsewhere), translated like a real one, and nothing is
+// created. Never set outside tests; not synchronised against concurrent
+// creation.
 using tSemaphoreCreationHook = uint32_t (*)();
 void setSemaphoreCreationHook(tSemaphoreCreationHook hook);
 
-}  // namespace nDORVANE100::nKVOMAL000
+}  // namespace nDORVANE100::platform

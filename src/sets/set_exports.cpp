@@ -3,7 +3,7 @@
 // a null text makes the export do nothing (and answer 0).
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
-#include "frame/static_objects.h"
+#include "sets/set_registry.h"
 #include "sets/u32_text.h"
 
 using nDORVANE100::answerYesNo;

@@ -72,4 +72,8 @@ class tSetSingleton {
   uint32_t nameCounter = 0;
 };
 
+// Every named set of the process; defined, in load order with the other
+// static objects, in module/static_objects.cpp.
+extern tSetSingleton gSetRegistry;
+
 }  // namespace nDORVANE100

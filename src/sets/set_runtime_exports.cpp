@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "convert/created_name.h"
-#include "convert/host_conversion.h"
+#include "convert/nZKConvert.h"
 #include "dorvaneu.h"
 #include "frame/export_boundary.h"
-#include "frame/static_objects.h"
+#include "sets/set_registry.h"
 #include "sets/u32_text_reading.h"
 
 using nDORVANE100::answerYesNo;

@@ -13,16 +13,15 @@ namespace nDORVANE100 {
 class tU32Text {
  public:
   explicit tU32Text(uint32_t number) {
-    const int written =
-        std::snprintf(digits_, sizeof(digits_), "%u", static_cast<unsigned>(number));
-    length_ = written > 0 ? static_cast<size_t>(written) : 0;
+    const int written = std::snprintf(digits, sizeof(digits), "%u", static_cast<unsigned>(number));
+    length = written > 0 ? static_cast<size_t>(written) : 0;
   }
 
-  std::string_view view() const { return std::string_view(digits_, length_); }
+  std::string_view view() const { return std::string_view(digits, length); }
 
  private:
-  char digits_[11];  // "4294967295" and its NUL
-  size_t length_;
+  char digits[11];  // "4294967295" and its NUL
+  size_t length;
 };
 
 }  // namespace nDORVANE100

@@ -36,3 +36,11 @@ class tConsoleTraceDestination final : public iTraceDestination {
 };
 
 }  // namespace nDORVANE100::nKVOMAL000
+
+namespace nDORVANE100 {
+
+// The console trace destination; defined, in load order with the other
+// static objects, in module/static_objects.cpp.
+extern nKVOMAL000::tConsoleTraceDestination gConsoleTraceDestination;
+
+}  // namespace nDORVANE100

@@ -34,3 +34,11 @@ class tTrace {
 };
 
 }  // namespace nDORVANE100::nKVOMAL000
+
+namespace nDORVANE100 {
+
+// The trace object; its destination is gConsoleTraceDestination. Defined, in
+// load order with the other static objects, in module/static_objects.cpp.
+extern nKVOMAL000::tTrace gTrace;
+
+}  // namespace nDORVANE100

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/host_conversion.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/nZKConvert.h"
+#include "convert/nZKInternalUtils.h"
 #include "conversion_test_support.h"
 
 namespace dorvaneu_test {

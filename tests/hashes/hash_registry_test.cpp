@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/static_objects.h"
 #include "hashes/hash_registry.h"
+#include "sets/set_registry.h"
 
 namespace nDORVANE100 {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dorvaneu.h"
-#include "host/function_record.h"
+#include "host/function_records.h"
 #include "host/runtime_resolution.h"
 #include "platform/fatal.h"
 #include "platform/thread_slot.h"

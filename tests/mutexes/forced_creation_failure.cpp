@@ -14,11 +14,11 @@ uint32_t forcedError() { return gForcedError; }
 
 ForcedCreationFailure::ForcedCreationFailure(uint32_t systemError) {
   gForcedError = systemError;
-  nDORVANE100::nKVOMAL000::setSemaphoreCreationHook(&forcedError);
+  nDORVANE100::platform::setSemaphoreCreationHook(&forcedError);
 }
 
 ForcedCreationFailure::~ForcedCreationFailure() {
-  nDORVANE100::nKVOMAL000::setSemaphoreCreationHook(nullptr);
+  nDORVANE100::platform::setSemaphoreCreationHook(nullptr);
   gForcedError = 0;
 }
 

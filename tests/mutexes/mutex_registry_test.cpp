@@ -9,7 +9,7 @@
 
 #include "forced_creation_failure.h"
 #include "mutexes/mutex_registry.h"
-#include "platform/semaphore.h"
+#include "mutexes/tSemaphore.h"
 
 namespace nDORVANE100 {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "forced_creation_failure.h"
 #include "frame/status.h"
-#include "platform/semaphore.h"
+#include "mutexes/tSemaphore.h"
 
 namespace nDORVANE100::nKVOMAL000 {
 namespace {

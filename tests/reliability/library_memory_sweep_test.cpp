@@ -30,9 +30,10 @@
 
 #include "caller_handles.h"
 #include "export_table.h"
-#include "frame/static_objects.h"
+#include "hashes/hash_registry.h"
 #include "platform/thread_slot.h"
 #include "registry_snapshot.h"
+#include "sets/set_registry.h"
 #include "standin_image.h"
 #include "support/allocation_control.h"
 #include "support/reliability_log.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dorvaneu.h"
-#include "frame/static_objects.h"
+#include "sets/set_registry.h"
 
 namespace nDORVANE100 {
 namespace {

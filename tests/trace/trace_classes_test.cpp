@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/static_objects.h"
 #include "trace/console_trace_destination.h"
 #include "trace/trace.h"
 #include "trace/trace_destination.h"

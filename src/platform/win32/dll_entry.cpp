@@ -1,6 +1,6 @@
 // Win32 module entry of dorvaneu.dll; Win32 code only.
 //
-// The C runtime's startup code builds the static objects (frame/
+// The C runtime's startup code builds the static objects (module/
 // static_objects.cpp) before it calls this function for process attach, and
 // destroys them after it returns for process detach. The entry point itself
 // only switches off thread notifications: the library keeps no per-thread

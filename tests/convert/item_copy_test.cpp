@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/item_conversion.h"
+#include "convert/item_conversion.h"
 
 namespace {
 

@@ -1,4 +1,20 @@
-#include "frame/static_objects.h"
+// The library's process-wide objects. They are defined together, in this one
+// translation unit, because C++ orders construction only within a unit: the
+// set, hash and mutex registries are built in that order while the module
+// loads, and destroyed in reverse when it unloads. The trace object and the
+// console trace destination are constant-initialised (no code runs to build
+// them) and are defined after the registries so that their destruction comes
+// first.
+//
+// Each object is declared beside its class; this is the one file that sees
+// them all. The exports reach these objects directly; no pointer to them is
+// ever handed to a caller. No export may run while the module unloads: the
+// registries' destructors take no lock.
+#include "hashes/hash_registry.h"
+#include "mutexes/mutex_registry.h"
+#include "sets/set_registry.h"
+#include "trace/console_trace_destination.h"
+#include "trace/trace.h"
 
 namespace nDORVANE100 {
 

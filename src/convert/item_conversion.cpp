@@ -1,10 +1,10 @@
-#include "hashes/item_conversion.h"
+#include "convert/item_conversion.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "convert/handle_layout.h"
-#include "convert/host_conversion_steps.h"
+#include "convert/nZKInternalUtils.h"
 #include "host/runtime_interface.h"
 
 namespace nDORVANE100 {
@@ -41,11 +41,11 @@ void ReadHostItem(HostStringHandle string, std::string& item) { item.assign(held
 tHostItemCopy::tHostItemCopy(HostStringHandle string) {
   const std::string_view held = heldItem(string);
   if (held.size() <= kInlineBytes) {
-    if (!held.empty()) std::memcpy(inline_, held.data(), held.size());
-    view_ = std::string_view(inline_, held.size());
+    if (!held.empty()) std::memcpy(inlineCopy, held.data(), held.size());
+    copied = std::string_view(inlineCopy, held.size());
   } else {
-    heap_.assign(held);
-    view_ = heap_;
+    heapCopy.assign(held);
+    copied = heapCopy;
   }
 }
 
@@ -58,10 +58,9 @@ bool WriteHostItem(std::string_view item, HostStringHandle string) {
 
 void ReadHostItemArray(const HostStringArrayHandle* variable, std::vector<std::string>& items) {
   items.clear();
-  HostStringArrayBlock* block = variable == nullptr ? nullptr : blockOf(*variable);
-  const size_t count = block == nullptr ? 0 : statedCount(block->count);
-  items.resize(count);
-  for (size_t i = 0; i < count; ++i) ReadHostItem(*arrayElement(block, i), items[i]);
+  ReadHostStringArrayElements(
+      variable, items,
+      [](const HostStringHandle* element, std::string& item) { ReadHostItem(*element, item); });
 }
 
 void WriteHostItemArray(const std::vector<std::string>& items, HostStringArrayHandle* variable) {
@@ -69,21 +68,15 @@ void WriteHostItemArray(const std::vector<std::string>& items, HostStringArrayHa
   // The caller's old array goes first, with its elements, exactly as for an
   // array of strings. The new one has its count set and one fresh element
   // (a string of length 0) per item, up to the first element the runtime
-  // refused; the slots after that stay null handles, so element i still
-  // pairs with key i.
-  RebuildHostStringArray(variable, items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    HostStringArrayBlock* block = blockOf(*variable);
-    if (block == nullptr) return;
-    HostStringHandle element = *arrayElement(block, i);
-    if (element == nullptr) return;
-    if (items[i].empty()) continue;
-    // Filled through a copy of the element's handle, stored back afterwards:
-    // the array block is reached afresh after the runtime calls. A refused
-    // resize leaves the element a string of length 0.
-    fillString(items[i], &element);
-    *arrayElement(blockOf(*variable), i) = element;
-  }
+  // refused; the elements made so far still get their items, and the slots
+  // after them stay null handles, so element i still pairs with key i. A
+  // refused resize leaves its element a string of length 0 and the writing
+  // goes on.
+  RebuildAndWriteHostStringArray(variable, items.size(), tRefusedRebuild::kWriteElementsMade,
+                                 [&items](size_t i, HostStringHandle& element) {
+                                   if (!items[i].empty()) fillString(items[i], &element);
+                                   return true;
+                                 });
 }
 
 }  // namespace nDORVANE100

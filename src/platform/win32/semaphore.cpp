@@ -4,26 +4,23 @@
 
 #include <windows.h>
 
-namespace nDORVANE100::nKVOMAL000 {
+namespace nDORVANE100::platform {
 namespace {
 
 tSemaphoreCreationHook gCreationHook = nullptr;
 
-HANDLE asSystem(void* handle) { return static_cast<HANDLE>(handle); }
+HANDLE asSystem(tSemaphoreHandle handle) { return static_cast<HANDLE>(handle); }
 
-void recordCreationRefusal(tStatus& status, DWORD error) {
+tSemaphoreCreation translateCreationError(DWORD error) {
   switch (error) {
     case ERROR_INVALID_HANDLE:
     case ERROR_INVALID_PARAMETER:
-      recordCode(status, kStatusInvalidParameter, __FILE__, tSemaphore::kInvalidParameterLine);
-      break;
+      return tSemaphoreCreation::kInvalidArgument;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      recordCode(status, kStatusNoMemory, __FILE__, tSemaphore::kNoMemoryLine);
-      break;
+      return tSemaphoreCreation::kOutOfMemory;
     default:
-      recordCode(status, kStatusSystemFailure, __FILE__, tSemaphore::kSystemFailureLine);
-      break;
+      return tSemaphoreCreation::kOtherFailure;
   }
 }
 
@@ -41,7 +38,7 @@ int64_t performanceCounter() {
 DWORD waitForCount(HANDLE handle, uint32_t timeoutMilliseconds) {
   const DWORD first = WaitForSingleObject(handle, 0);
   if (first != WAIT_TIMEOUT || timeoutMilliseconds == 0) return first;
-  if (timeoutMilliseconds == tSemaphore::kInfinite) return WaitForSingleObject(handle, INFINITE);
+  if (timeoutMilliseconds == kSemaphoreInfinite) return WaitForSingleObject(handle, INFINITE);
 
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -68,35 +65,32 @@ DWORD waitForCount(HANDLE handle, uint32_t timeoutMilliseconds) {
 
 void setSemaphoreCreationHook(tSemaphoreCreationHook hook) { gCreationHook = hook; }
 
-tSemaphore::tSemaphore(tStatus& status) {
-  tStatus own;
-  DWORD error = gCreationHook != nullptr ? gCreationHook() : 0;
-  if (error == 0) {
-    handle = CreateSemaphoreA(nullptr, kInitialCount, kMaximumCount, nullptr);
-    if (handle == nullptr) error = GetLastError();
-  }
-  if (handle == nullptr) recordCreationRefusal(own, error);
-  merge(status, own);
+tSemaphoreCreation createSemaphore(tSemaphoreHandle& handle) {
+  handle = nullptr;
+  const DWORD forced = gCreationHook != nullptr ? gCreationHook() : 0;
+  if (forced != 0) return translateCreationError(forced);
+  handle = CreateSemaphoreA(nullptr, kSemaphoreInitialCount, kSemaphoreMaximumCount, nullptr);
+  return handle != nullptr ? tSemaphoreCreation::kCreated : translateCreationError(GetLastError());
 }
 
-tSemaphore::~tSemaphore() {
+// A null handle makes the system wait fail at once (WAIT_FAILED).
+tSemaphoreWait waitSemaphore(tSemaphoreHandle handle, uint32_t timeoutMilliseconds) {
+  switch (waitForCount(asSystem(handle), timeoutMilliseconds)) {
+    case WAIT_OBJECT_0:
+      return tSemaphoreWait::kTaken;
+    case WAIT_TIMEOUT:
+      return tSemaphoreWait::kTimedOut;
+    default:
+      return tSemaphoreWait::kFailed;
+  }
+}
+
+// The system refuses a null handle and a count past the maximum; both are
+// ignored by contract.
+void releaseSemaphore(tSemaphoreHandle handle) { ReleaseSemaphore(asSystem(handle), 1, nullptr); }
+
+void closeSemaphore(tSemaphoreHandle handle) {
   if (handle != nullptr) CloseHandle(asSystem(handle));
 }
 
-bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
-  if (status.holdsError()) return false;
-  switch (waitForCount(asSystem(handle), timeoutMilliseconds)) {
-    case WAIT_OBJECT_0:
-      return true;
-    case WAIT_TIMEOUT:
-      recordCode(status, kStatusTimeout, __FILE__, kTimeoutLine);
-      return false;
-    default:
-      recordCode(status, kStatusWaitFailed, __FILE__, kWaitFailedLine);
-      return false;
-  }
-}
-
-void tSemaphore::release() { ReleaseSemaphore(asSystem(handle), 1, nullptr); }
-
-}  // namespace nDORVANE100::nKVOMAL000
+}  // namespace nDORVANE100::platform

@@ -18,19 +18,21 @@
 #include <cerrno>
 #include <new>
 
-namespace nDORVANE100::nKVOMAL000 {
+namespace nDORVANE100::platform {
 namespace {
 
 struct tSystemSemaphore {
   pthread_mutex_t mutex;
   pthread_cond_t countAdded;  // signalled by a release while someone waits
-  int32_t count;              // between 0 and tSemaphore::kMaximumCount
+  int32_t count;              // between 0 and kSemaphoreMaximumCount
   uint32_t waiters;           // threads asleep on countAdded
 };
 
 tSemaphoreCreationHook gCreationHook = nullptr;
 
-tSystemSemaphore* asSystem(void* handle) { return static_cast<tSystemSemaphore*>(handle); }
+tSystemSemaphore* asSystem(tSemaphoreHandle handle) {
+  return static_cast<tSystemSemaphore*>(handle);
+}
 
 // Builds the system semaphore; answers 0, or the errno value of the refusal
 // (then nothing is left behind).
@@ -55,7 +57,7 @@ int createSystemSemaphore(tSystemSemaphore*& created) {
     delete semaphore;
     return result;
   }
-  semaphore->count = tSemaphore::kInitialCount;
+  semaphore->count = kSemaphoreInitialCount;
   semaphore->waiters = 0;
   created = semaphore;
   return 0;
@@ -63,17 +65,14 @@ int createSystemSemaphore(tSystemSemaphore*& created) {
 
 // Invalid arguments, lack of memory, and everything else (EAGAIN included:
 // the system lacked resources other than memory).
-void recordCreationRefusal(tStatus& status, uint32_t error) {
+tSemaphoreCreation translateCreationError(uint32_t error) {
   switch (error) {
     case EINVAL:
-      recordCode(status, kStatusInvalidParameter, __FILE__, tSemaphore::kInvalidParameterLine);
-      break;
+      return tSemaphoreCreation::kInvalidArgument;
     case ENOMEM:
-      recordCode(status, kStatusNoMemory, __FILE__, tSemaphore::kNoMemoryLine);
-      break;
+      return tSemaphoreCreation::kOutOfMemory;
     default:
-      recordCode(status, kStatusSystemFailure, __FILE__, tSemaphore::kSystemFailureLine);
-      break;
+      return tSemaphoreCreation::kOtherFailure;
   }
 }
 
@@ -89,14 +88,12 @@ timespec monotonicDeadline(uint32_t timeoutMilliseconds) {
   return deadline;
 }
 
-enum class tWaitOutcome { kTaken, kTimedOut, kFailed };
-
 // Called with the mutex held; returns with it held.
-tWaitOutcome takeCount(tSystemSemaphore& semaphore, uint32_t timeoutMilliseconds) {
+tSemaphoreWait takeCount(tSystemSemaphore& semaphore, uint32_t timeoutMilliseconds) {
   int result = 0;
   if (semaphore.count == 0 && timeoutMilliseconds != 0) {
     ++semaphore.waiters;
-    if (timeoutMilliseconds == tSemaphore::kInfinite) {
+    if (timeoutMilliseconds == kSemaphoreInfinite) {
       while (semaphore.count == 0 && result == 0) {
         result = pthread_cond_wait(&semaphore.countAdded, &semaphore.mutex);
       }
@@ -111,62 +108,40 @@ tWaitOutcome takeCount(tSystemSemaphore& semaphore, uint32_t timeoutMilliseconds
   // A count that arrived together with the time-out is still taken.
   if (semaphore.count > 0) {
     --semaphore.count;
-    return tWaitOutcome::kTaken;
+    return tSemaphoreWait::kTaken;
   }
-  return result == 0 || result == ETIMEDOUT ? tWaitOutcome::kTimedOut : tWaitOutcome::kFailed;
+  return result == 0 || result == ETIMEDOUT ? tSemaphoreWait::kTimedOut : tSemaphoreWait::kFailed;
 }
 
 }  // namespace
 
 void setSemaphoreCreationHook(tSemaphoreCreationHook hook) { gCreationHook = hook; }
 
-tSemaphore::tSemaphore(tStatus& status) {
-  tStatus own;
-  uint32_t error = gCreationHook != nullptr ? gCreationHook() : 0;
-  if (error == 0) {
-    tSystemSemaphore* created = nullptr;
-    error = static_cast<uint32_t>(createSystemSemaphore(created));
-    handle = created;
-  }
-  if (handle == nullptr) recordCreationRefusal(own, error);
-  merge(status, own);
+tSemaphoreCreation createSemaphore(tSemaphoreHandle& handle) {
+  handle = nullptr;
+  const uint32_t forced = gCreationHook != nullptr ? gCreationHook() : 0;
+  if (forced != 0) return translateCreationError(forced);
+  tSystemSemaphore* created = nullptr;
+  const int error = createSystemSemaphore(created);
+  if (error != 0) return translateCreationError(static_cast<uint32_t>(error));
+  handle = created;
+  return tSemaphoreCreation::kCreated;
 }
 
-tSemaphore::~tSemaphore() {
+tSemaphoreWait waitSemaphore(tSemaphoreHandle handle, uint32_t timeoutMilliseconds) {
   tSystemSemaphore* semaphore = asSystem(handle);
-  if (semaphore == nullptr) return;
-  pthread_cond_destroy(&semaphore->countAdded);
-  pthread_mutex_destroy(&semaphore->mutex);
-  delete semaphore;
+  if (semaphore == nullptr) return tSemaphoreWait::kFailed;
+  pthread_mutex_lock(&semaphore->mutex);
+  const tSemaphoreWait outcome = takeCount(*semaphore, timeoutMilliseconds);
+  pthread_mutex_unlock(&semaphore->mutex);
+  return outcome;
 }
 
-bool tSemaphore::acquire(uint32_t timeoutMilliseconds, tStatus& status) {
-  if (status.holdsError()) return false;
-  tSystemSemaphore* semaphore = asSystem(handle);
-  tWaitOutcome outcome = tWaitOutcome::kFailed;
-  if (semaphore != nullptr) {
-    pthread_mutex_lock(&semaphore->mutex);
-    outcome = takeCount(*semaphore, timeoutMilliseconds);
-    pthread_mutex_unlock(&semaphore->mutex);
-  }
-  switch (outcome) {
-    case tWaitOutcome::kTaken:
-      return true;
-    case tWaitOutcome::kTimedOut:
-      recordCode(status, kStatusTimeout, __FILE__, kTimeoutLine);
-      return false;
-    case tWaitOutcome::kFailed:
-      break;
-  }
-  recordCode(status, kStatusWaitFailed, __FILE__, kWaitFailedLine);
-  return false;
-}
-
-void tSemaphore::release() {
+void releaseSemaphore(tSemaphoreHandle handle) {
   tSystemSemaphore* semaphore = asSystem(handle);
   if (semaphore == nullptr) return;
   pthread_mutex_lock(&semaphore->mutex);
-  const bool added = semaphore->count < kMaximumCount;
+  const bool added = semaphore->count < kSemaphoreMaximumCount;
   if (added) ++semaphore->count;
   const bool wake = added && semaphore->waiters > 0;
   pthread_mutex_unlock(&semaphore->mutex);
@@ -175,4 +150,12 @@ void tSemaphore::release() {
   if (wake) pthread_cond_signal(&semaphore->countAdded);
 }
 
-}  // namespace nDORVANE100::nKVOMAL000
+void closeSemaphore(tSemaphoreHandle handle) {
+  tSystemSemaphore* semaphore = asSystem(handle);
+  if (semaphore == nullptr) return;
+  pthread_cond_destroy(&semaphore->countAdded);
+  pthread_mutex_destroy(&semaphore->mutex);
+  delete semaphore;
+}
+
+}  // namespace nDORVANE100::platform

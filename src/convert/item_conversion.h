@@ -34,12 +34,12 @@ class tHostItemCopy {
   tHostItemCopy(const tHostItemCopy&) = delete;
   tHostItemCopy& operator=(const tHostItemCopy&) = delete;
 
-  std::string_view view() const { return view_; }
+  std::string_view view() const { return copied; }
 
  private:
-  char inline_[kInlineBytes];
-  std::string heap_;  // used only for an item longer than kInlineBytes
-  std::string_view view_;
+  char inlineCopy[kInlineBytes];
+  std::string heapCopy;     // used only for an item longer than kInlineBytes
+  std::string_view copied;  // into inlineCopy or heapCopy
 };
 
 // Makes the caller's runtime string hold exactly `item` (length 0 for the
