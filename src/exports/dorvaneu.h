@@ -115,12 +115,12 @@ DORVANEU_EXPORT void vexuInsertStringsIntoSet(const char* setName, HostStringArr
 DORVANEU_EXPORT void vexuGetStringsFromSet(const char* setName, HostStringArrayHandle* strings);
 /* Writes the set's strings, in their ascending text order, as unsigned 32-bit
  * numbers into the runtime array `*numbers` (allocated when it holds null,
- * resized otherwise; an array of 0 elements for a missing set). Each text is read by one rule:
- * leading white space (space, \t, \n, \v, \f, \r) is skipped, then the
- * decimal digits that follow give the number, saturating at 4294967295;
- * anything after them is ignored; no digit there (a "+" or "-" sign
- * included) gives 0. So "1", "10", "2" give 1, 10, 2 and "5", "05" give 5
- * twice. Calls the runtime. */
+ * resized otherwise; an array of 0 elements for a missing set). Each text is
+ * read by one rule: leading white space (space, \t, \n, \v, \f, \r) is
+ * skipped, then the decimal digits that follow give the number, saturating
+ * at 4294967295; anything after them is ignored; no digit there (a "+" or
+ * "-" sign included) gives 0. So "1", "10", "2" give 1, 10, 2 and "5", "05"
+ * give 5 twice. Calls the runtime. */
 DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle* numbers);
 
 /* ---- Named hashes -------------------------------------------------------
