@@ -1,12 +1,17 @@
-# Install rules: the library, its public header and a CMake package, so that a
-# host project finds it with find_package(dorvaneu) and links the imported
-# target dorvaneu::dorvaneu. The stand-in runtime, the tests, the example host
-# and the benchmarks are development fixtures and are never installed.
+# Install rules: the library, its public header, a CMake package and a
+# pkg-config file, so that a host project finds it with find_package(dorvaneu)
+# (imported target dorvaneu::dorvaneu) or `pkg-config dorvaneu`; and the
+# documents with the example host's sources. The stand-in runtime, the tests,
+# the built example host and the benchmarks are development fixtures and are
+# never installed.
 #
 #   Linux:   lib/libdorvaneu.so.1.0.0, lib/libdorvaneu.so.1, lib/libdorvaneu.so
-#   Windows: bin/dorvaneu.dll, lib/libdorvaneu.dll.a (the import library)
+#   Windows: bin/dorvaneu.dll, lib/libdorvaneu.dll.a (MinGW's import library),
+#            lib/dorvaneu.lib (MSVC's)
 #   both:    include/dorvaneu.h, lib/cmake/dorvaneu/*.cmake,
-#            share/doc/dorvaneu/ (README.md, LICENSE, reference.md)
+#            lib/pkgconfig/dorvaneu.pc,
+#            share/doc/dorvaneu/ (README.md, CHANGELOG.md, LICENSE,
+#            docs/reference.md, docs/reliability.md, examples/host/*)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -38,11 +43,31 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/dorvaneuConfigVersion.cmake
   DESTINATION ${DORVANEU_INSTALL_CMAKEDIR})
 
-# The licence travels with every copy of the library; the README and the
-# reference describe every export. The reference joins them once it exists:
-# the glob (rather than if(EXISTS)) makes the build configure again when it
-# appears or goes away.
-file(GLOB DORVANEU_REFERENCE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/reference.md)
-set(DORVANEU_INSTALLED_DOCUMENTS
-  ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${DORVANEU_REFERENCE})
-install(FILES ${DORVANEU_INSTALLED_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  install(FILES $<TARGET_PROPERTY:dorvaneu,DORVANEU_MSVC_IMPORT_LIBRARY>
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+# pkg-config: the prefix is found from the file's own place, so that an
+# extracted release archive works wherever it lies.
+file(RELATIVE_PATH DORVANEU_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" DORVANEU_PC_TO_PREFIX "${DORVANEU_PC_TO_PREFIX}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dorvaneu.pc.in ${CMAKE_CURRENT_BINARY_DIR}/dorvaneu.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dorvaneu.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The licence travels with every copy of the library, with the documents and
+# the example host's sources (every file of examples/, so that what the
+# example host is built from joins it). Each keeps its place relative to the
+# top of the source tree, below share/doc/dorvaneu: a path that the README,
+# the reference or the header names, such as docs/reference.md or
+# examples/host, is then the same in the source tree and in an installed one.
+file(GLOB_RECURSE DORVANEU_EXAMPLE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/examples/*.c ${PROJECT_SOURCE_DIR}/examples/*.cpp
+  ${PROJECT_SOURCE_DIR}/examples/*.h)
+set(DORVANEU_INSTALLED_DOCUMENTS README.md CHANGELOG.md LICENSE docs/reference.md
+  docs/reliability.md ${DORVANEU_EXAMPLE_SOURCES})
+foreach(document IN LISTS DORVANEU_INSTALLED_DOCUMENTS)
+  get_filename_component(folder ${document} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${document} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${folder})
+endforeach()

@@ -17,7 +17,7 @@ clang_format=${CLANG_FORMAT:-clang-format}
 clang_tidy=${CLANG_TIDY:-clang-tidy}
 for tool in "$clang_format" "$clang_tidy" cppcheck python3 cmake; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "check: $tool is missing (sh tools/install-prerequisites.sh installs it)" >&2
+    echo "check: $tool is missing (sh tools/install-prerequisites.sh test installs it)" >&2
     exit 2
   fi
 done

@@ -1,8 +1,29 @@
 #!/bin/sh
-# Installs what the build and the tests need on Debian 12, when missing.
-# Runs as root (or through sudo when available).
+# Installs, when missing, the Debian 12 packages that one of the two commands
+# needs. Runs as root (or through sudo when available).
+#
+#   sh tools/install-prerequisites.sh release   # tools/release.sh
+#   sh tools/install-prerequisites.sh test      # tools/test.sh (includes release)
+#
+# release: what building the library for Linux and Windows and running the
+#          example host need: the compilers (with the MinGW-w64 binutils:
+#          windres for the version resource, dlltool for the MSVC import
+#          library), CMake, Ninja and Wine.
+# test:    on top of that, the test frameworks (GoogleTest, Google
+#          Benchmark), the sanitizer runtimes, clang with libFuzzer, the
+#          analysers of tools/check.sh, pkg-config for the package test and
+#          Python for the reports.
 set -eu
-packages="cmake ninja-build g++ python3 googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 binutils util-linux clang-format clang-tidy cppcheck clang libclang-rt-14-dev"
+release="cmake ninja-build g++ binutils g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 util-linux"
+test="$release googletest libgtest-dev libbenchmark-dev libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev clang-format clang-tidy cppcheck pkg-config python3"
+case "${1:-}" in
+  release) packages=$release ;;
+  test) packages=$test ;;
+  *)
+    echo "usage: sh tools/install-prerequisites.sh release|test" >&2
+    exit 2
+    ;;
+esac
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

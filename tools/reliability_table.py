@@ -6,9 +6,11 @@ build/<configuration>/reliability/<process>.tsv (see
 tests/support/reliability_log.h): area, threads, operations, faults, fault
 kinds, bad inputs, bad input kinds, result. This sums them per area and
 configuration and prints a Markdown table, so that the table shows what the
-last passing run of the test command did:
+last passing run of the test command did. The test command writes it to
+build/reliability.md, and over the committed docs/reliability.md only when
+run as `sh tools/test.sh --update-reliability`:
 
-    python3 tools/reliability_table.py > docs/reliability.md
+    python3 tools/reliability_table.py > build/reliability.md
 """
 import datetime
 import os
@@ -64,8 +66,8 @@ def main():
     print()
     print("What the reliability tests of the test command (`sh tools/test.sh`) put the")
     print("library through, summed from the records the tests themselves wrote in the")
-    print("last run. Regenerate with `python3 tools/reliability_table.py > docs/reliability.md`")
-    print("after a run of the test command.")
+    print("last run. `sh tools/test.sh --update-reliability` runs the tests and writes")
+    print("the table here.")
     print()
     print(f"Run of {datetime.date.today().isoformat()} on {platform.system()} "
           f"{platform.machine()}, {os.cpu_count()} processors.")

@@ -3,12 +3,36 @@
 # cppcheck), then builds and runs every test configuration: Linux, Linux with
 # ASan+UBSan, Linux with TSan, and Windows under Wine; then fuzzes each fuzz
 # target for a bounded time (linux-fuzz, clang) and writes the reliability
-# table; then builds the benchmarks and runs each of them once (a smoke run:
-# no timing is judged). Every build treats a compiler warning in the
-# project's code as an error.
+# table into build/reliability.md; then builds the benchmarks and runs each
+# of them once (a smoke run: no timing is judged). Every build treats a
+# compiler warning in the project's code as an error.
+#
+#   sh tools/test.sh [--update-reliability]
+#
+# The run leaves the checkout as it found it (checked at the end when git is
+# at hand): everything it writes goes below build/. Only with
+# --update-reliability does it copy the new table over the committed
+# docs/reliability.md.
 set -eu
 cd "$(dirname "$0")/.."
-sh tools/install-prerequisites.sh
+update_reliability=no
+for argument in "$@"; do
+  case $argument in
+    --update-reliability) update_reliability=yes ;;
+    *)
+      echo "usage: sh tools/test.sh [--update-reliability]" >&2
+      exit 2
+      ;;
+  esac
+done
+sh tools/install-prerequisites.sh test
+# What the checkout looks like before the run, to compare with afterwards.
+tree_state() {
+  if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git status --porcelain=v1 --untracked-files=all && git diff HEAD | cksum
+  fi
+}
+tree_before=$(tree_state)
 jobs=$(nproc)
 echo "== static checks =="
 sh tools/check.sh
@@ -29,10 +53,21 @@ cmake --build --preset linux-fuzz
 rm -rf build/linux-fuzz/reliability
 python3 tools/fuzz_run.py --seconds 45
 echo "== reliability table =="
-mkdir -p docs
-python3 tools/reliability_table.py > docs/reliability.md
-cat docs/reliability.md
+python3 tools/reliability_table.py > build/reliability.md
+cat build/reliability.md
+if [ "$update_reliability" = yes ]; then
+  cp build/reliability.md docs/reliability.md
+  echo "docs/reliability.md updated"
+fi
 echo "== benchmarks, smoke run =="
 cmake --preset linux-bench -DDORVANEU_BUILD_TESTS=OFF -DDORVANEU_WARNINGS_AS_ERRORS=ON
 cmake --build --preset linux-bench
 python3 bench/report.py --smoke
+# The checkout is as the run found it (apart from a refreshed
+# docs/reliability.md when asked for).
+if [ "$update_reliability" = no ] && [ "$(tree_state)" != "$tree_before" ]; then
+  echo "test: the run changed the checkout:" >&2
+  git status --short >&2
+  exit 1
+fi
+echo "test: every configuration passed"

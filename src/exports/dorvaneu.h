@@ -15,12 +15,23 @@
  *
  * The full reference for host authors, export by export (ownership of every
  * handle, missing names, null pointers, refused memory, threads), and how
- * the library finds the runtime: docs/reference.md.
+ * the library finds the runtime: docs/reference.md, with the example host
+ * that calls every export in examples/host (both in the source tree, and
+ * below share/doc/dorvaneu in an installed tree or release archive).
  */
 #ifndef DORVANEU_H
 #define DORVANEU_H
 
 #include <stdint.h>
+
+/* The version of this header and of the library it declares (CHANGELOG.md).
+ * Within one major version the 29 exports and their behaviour stay as they
+ * are; the build refuses to configure when these disagree with the project
+ * version. */
+#define DORVANEU_VERSION_MAJOR 1
+#define DORVANEU_VERSION_MINOR 0
+#define DORVANEU_VERSION_PATCH 0
+#define DORVANEU_VERSION_STRING "1.0.0"
 
 #if defined(DORVANEU_BUILDING_LIBRARY) && defined(__ELF__)
 #define DORVANEU_EXPORT __attribute__((visibility("default")))
@@ -46,6 +57,12 @@ extern "C" {
  * caller passes in to be read stay the caller's; an export that writes an
  * array of strings frees the old array, with its elements, and stores a new
  * one that the caller then owns (docs/reference.md, "Runtime data").
+ *
+ * Seven exports call the runtime, each marked "Calls the runtime" below:
+ * when no runtime module can be found for the calling thread, or a runtime
+ * function cannot be bound in it, they end the process (exit code 1) after
+ * a message ("Fatal Error" message box on Windows, standard error on
+ * Linux). No other export calls the runtime or ever ends the process.
  */
 typedef struct HostStringBlock** HostStringHandle;
 typedef struct HostStringArrayBlock** HostStringArrayHandle;
@@ -85,24 +102,25 @@ DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
  * dropped; inner NULs kept); an empty, null or data-less string asks for a
  * generated name ("~snarvSet~" and a counter). On 1 the set's name is
  * written back into that same string (not when `name` is null); 0 when the
- * name is taken, and then the string is left untouched. */
+ * name is taken, and then the string is left untouched. Calls the runtime
+ * (to write the name back). */
 DORVANEU_EXPORT int32_t vexuCreateSet(HostStringHandle name);
 /* Adds every string of the runtime array `*strings`, in array order, each
  * as one insertion (a missing set is created by the first); a null pointer,
  * a null handle or an empty array inserts nothing and creates no set. */
 DORVANEU_EXPORT void vexuInsertStringsIntoSet(const char* setName, HostStringArrayHandle* strings);
 /* Frees the array `*strings` holds, with all its strings, and stores a new
- * array of the set's strings in ascending byte order (none for a missing
- * set). */
+ * array of the set's strings in ascending byte order (an array of 0
+ * elements for a missing set). Calls the runtime. */
 DORVANEU_EXPORT void vexuGetStringsFromSet(const char* setName, HostStringArrayHandle* strings);
 /* Writes the set's strings, in their ascending text order, as unsigned 32-bit
  * numbers into the runtime array `*numbers` (allocated when it holds null,
- * resized otherwise; none for a missing set). Each text is read by one rule:
- * leading white space (space, \t, \n, \v, \f, \r) is skipped, then the
- * decimal digits that follow give the number, saturating at 4294967295;
- * anything after them is ignored; no digit there (a "+" or "-" sign
- * included) gives 0. So "1", "10", "2" give 1, 10, 2 and "5", "05" give 5
- * twice. */
+ * resized otherwise; an array of 0 elements for a missing set). Each text is
+ * read by one rule: leading white space (space, \t, \n, \v, \f, \r) is
+ * skipped, then the decimal digits that follow give the number, saturating
+ * at 4294967295; anything after them is ignored; no digit there (a "+" or
+ * "-" sign included) gives 0. So "1", "10", "2" give 1, 10, 2 and "5", "05"
+ * give 5 twice. Calls the runtime. */
 DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle* numbers);
 
 /* ---- Named hashes -------------------------------------------------------
@@ -119,7 +137,7 @@ DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle*
 /* Creates an empty hash under the name in `name` (a generated one when the
  * string is empty or the handle null) and writes the name back into `name`
  * (unless the handle is null). 1 when created; 0, leaving `name` untouched,
- * when the name is taken. */
+ * when the name is taken. Calls the runtime (to write the name back). */
 DORVANEU_EXPORT int32_t vexuCreateHash(HostStringHandle name);
 /* Removes the hash with all its keys and items; a missing name does nothing. */
 DORVANEU_EXPORT void vexuDeleteHash(const char* hashName);
@@ -136,13 +154,14 @@ DORVANEU_EXPORT void vexuInsertItemsIntoHash(const char* hashName, HostStringArr
 /* 1 when the hash holds `key`: the runtime string `item` (resized in place,
  * never replaced; a null handle receives nothing) then holds the key's item,
  * length 0 for the empty item, unless the runtime refused the room. 0 when
- * hash or key is missing; `item` is then untouched. */
+ * hash or key is missing; `item` is then untouched. Calls the runtime (when
+ * the key is found and `item` is not null). */
 DORVANEU_EXPORT int32_t vexuGetItemFromHash(const char* hashName, const char* key,
                                             HostStringHandle item);
 /* Replaces both arrays (the old ones are freed with their elements) with one
  * snapshot of the hash: its keys in ascending order and their items at the
- * same positions; a missing hash gives two new arrays of count 0. A null
- * pointer receives nothing. */
+ * same positions; a missing hash gives two new arrays of 0 elements. A null
+ * pointer receives nothing. Calls the runtime. */
 DORVANEU_EXPORT void vexuGetItemsFromHash(const char* hashName, HostStringArrayHandle* keys,
                                           HostStringArrayHandle* items);
 /* Removes the key with its item; 1 when hash and key existed, else 0. The
@@ -151,7 +170,8 @@ DORVANEU_EXPORT int32_t vexuDeleteItemFromHash(const char* hashName, const char*
 /* 1 when the hash exists and holds `key`, else 0; creates nothing. */
 DORVANEU_EXPORT int32_t vexuHashKeyExists(const char* hashName, const char* key);
 /* Replaces the array (the old one is freed with its elements) with the names
- * of all hashes in ascending order. */
+ * of all hashes in ascending order (an array of 0 elements when there are
+ * none). Calls the runtime. */
 DORVANEU_EXPORT void vexuGetMapNames(HostStringArrayHandle* names);
 
 /* ---- Named mutexes ------------------------------------------------------

@@ -3,8 +3,10 @@
 # import nothing but Windows system DLLs, so that it loads into a host
 # process without any compiler runtime beside it.
 #
+# The shared object also exports each name under its version node.
+#
 #   cmake -DMODULE=<file> -DDEF_FILE=<dorvaneu.def> -DKIND=<pe|elf> -DTOOL=<objdump|nm>
-#         -P check_module_exports.cmake
+#         [-DVERSION_NODE=<DORVANEU_1.0>] -P check_module_exports.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/def_exports.cmake)
 dorvaneu_read_def_exports("${DEF_FILE}" expected)
 if(NOT expected)
@@ -46,12 +48,27 @@ elseif(KIND STREQUAL "elf")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${TOOL} -D --defined-only ${MODULE} failed: ${result}")
   endif()
+  if(NOT VERSION_NODE)
+    message(FATAL_ERROR "VERSION_NODE names the version node of the exports")
+  endif()
+  # Every export carries the version node as its default version
+  # (name@@NODE); the node itself shows as an absolute symbol of its name.
   string(REPLACE "\n" ";" lines "${dump}")
+  set(nodeDefined FALSE)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ \t@]+)")
+    if(line MATCHES "^[0-9a-fA-F]* *A ([^ \t@]+)$" AND CMAKE_MATCH_1 STREQUAL VERSION_NODE)
+      set(nodeDefined TRUE)
+    elseif(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ \t@]+)(@*)([^ \t]*)")
       list(APPEND exported "${CMAKE_MATCH_1}")
+      if(NOT CMAKE_MATCH_2 STREQUAL "@@" OR NOT CMAKE_MATCH_3 STREQUAL VERSION_NODE)
+        message(SEND_ERROR "${CMAKE_MATCH_1} is not exported under the version node "
+          "${VERSION_NODE} (nm shows '${CMAKE_MATCH_1}${CMAKE_MATCH_2}${CMAKE_MATCH_3}')")
+      endif()
     endif()
   endforeach()
+  if(NOT nodeDefined)
+    message(SEND_ERROR "${MODULE} defines no version node ${VERSION_NODE}")
+  endif()
 else()
   message(FATAL_ERROR "KIND must be pe or elf, not '${KIND}'")
 endif()

@@ -3,8 +3,10 @@
 // appends one record to a log of its own program in the folder named by
 // DORVANEU_RELIABILITY_LOG; without that variable nothing is written.
 // tools/reliability_table.py sums the
-// records of each area per build configuration into docs/reliability.md, so
-// the table always shows what a passing test run actually did.
+// records of each area per build configuration into the reliability table
+// (build/reliability.md; docs/reliability.md when the test command is asked
+// to refresh it), so the table always shows what a passing test run
+// actually did.
 #pragma once
 
 #include <cstdint>

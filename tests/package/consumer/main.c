@@ -3,6 +3,12 @@
 #include <dorvaneu.h>
 #include <stdio.h>
 
+/* The version macros are integer constants a preprocessor can compare. */
+#if !defined(DORVANEU_VERSION_MAJOR) || DORVANEU_VERSION_MAJOR < 1 || \
+    DORVANEU_VERSION_MINOR < 0 || DORVANEU_VERSION_PATCH < 0
+#error "dorvaneu.h states no usable version"
+#endif
+
 static int failures = 0;
 
 static void expect(int32_t answer, int32_t expected, const char* what) {
@@ -30,6 +36,6 @@ int main(void) {
   expect(vexuMutexDestroy("consumer"), 0, "second vexuMutexDestroy");
 
   if (failures != 0) return 1;
-  printf("dorvaneu consumer: ok\n");
+  printf("dorvaneu consumer: ok (header version %s)\n", DORVANEU_VERSION_STRING);
   return 0;
 }
