@@ -11,7 +11,8 @@
 #   both:    include/dorvaneu.h, lib/cmake/dorvaneu/*.cmake,
 #            lib/pkgconfig/dorvaneu.pc,
 #            share/doc/dorvaneu/ (README.md, CHANGELOG.md, LICENSE,
-#            docs/reference.md, docs/reliability.md, examples/host/*)
+#            docs/reference.md, docs/reliability.md, examples/host/*,
+#            hostkit/*)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -57,14 +58,15 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dorvaneu.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The licence travels with every copy of the library, with the documents and
-# the example host's sources (every file of examples/, so that what the
-# example host is built from joins it). Each keeps its place relative to the
+# the example host's sources (every file of examples/, and of hostkit/, the
+# host-side helpers the example host is built on). Each keeps its place relative to the
 # top of the source tree, below share/doc/dorvaneu: a path that the README,
 # the reference or the header names, such as docs/reference.md or
 # examples/host, is then the same in the source tree and in an installed one.
 file(GLOB_RECURSE DORVANEU_EXAMPLE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/examples/*.c ${PROJECT_SOURCE_DIR}/examples/*.cpp
-  ${PROJECT_SOURCE_DIR}/examples/*.h)
+  ${PROJECT_SOURCE_DIR}/examples/*.h
+  ${PROJECT_SOURCE_DIR}/hostkit/*.cpp ${PROJECT_SOURCE_DIR}/hostkit/*.h)
 set(DORVANEU_INSTALLED_DOCUMENTS README.md CHANGELOG.md LICENSE docs/reference.md
   docs/reliability.md ${DORVANEU_EXAMPLE_SOURCES})
 foreach(document IN LISTS DORVANEU_INSTALLED_DOCUMENTS)

@@ -34,13 +34,13 @@ if(missing OR extra)
     "  missing: ${missing}\n  not expected: ${extra}")
 endif()
 
-# Every path the installed documents and the header name below docs/ or
-# examples/ (relative to the top of the source tree, which is
+# Every path the installed documents and the header name below docs/,
+# examples/ or hostkit/ (relative to the top of the source tree, which is
 # share/doc/dorvaneu in an installed one), and every relative link of the
 # documents, leads to a file or folder in both places.
 function(check_pointers installedFile relativeFolder)
   file(READ ${prefix}/${installedFile} text)
-  string(REGEX MATCHALL "(docs|examples)/[A-Za-z0-9_./-]*[A-Za-z0-9_]" paths "${text}")
+  string(REGEX MATCHALL "(docs|examples|hostkit)/[A-Za-z0-9_./-]*[A-Za-z0-9_]" paths "${text}")
   list(REMOVE_DUPLICATES paths)
   foreach(path IN LISTS paths)
     foreach(root ${prefix}/${DOC_DIR} ${SOURCE_DIR})
