@@ -334,11 +334,17 @@ TEST_F(LoadAndUnloadWithExceptions, CyclesThatThrowInsideTheLibraryLeaveNothingB
   const int64_t tlsTaken = before.tlsIndexesFree - after.tlsIndexesFree;
   const int64_t handlesGained = after.handles - before.handles;
   const int64_t bytesGained = after.bytesInUse - before.bytesInUse;
-  std::string figures = std::to_string(counted) + " cycles with exceptions after " +
-                        std::to_string(kThrowingWarmUpCycles) + ":";
-  if (after.tlsIndexesCounted) figures += " TLS indexes kept " + std::to_string(tlsTaken) + ",";
-  if (after.handlesCounted) figures += " handles " + std::to_string(handlesGained) + ",";
-  if (after.bytesCounted) figures += " heap bytes " + std::to_string(bytesGained) + ",";
+  // The figures at the start and at the end of the counted cycles.
+  std::string figures = std::to_string(counted) + " cycles with exceptions:";
+  const auto add = [&](bool measured, const char* what, int64_t first, int64_t last) {
+    if (measured) {
+      figures += std::string(" ") + what + " " + std::to_string(first) + " before, " +
+                 std::to_string(last) + " after;";
+    }
+  };
+  add(after.tlsIndexesCounted, "TLS indexes free", before.tlsIndexesFree, after.tlsIndexesFree);
+  add(after.handlesCounted, "handles", before.handles, after.handles);
+  add(after.bytesCounted, "heap bytes in use", before.bytesInUse, after.bytesInUse);
   figures.pop_back();
   std::cout << figures << "\n";
   if (after.tlsIndexesCounted) {
