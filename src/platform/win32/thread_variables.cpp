@@ -7,11 +7,12 @@
 // runtime's per-thread exception state, which a thread first touches when it
 // throws. The C runtime's own version of that function keeps its variables
 // under a POSIX-thread key, and the POSIX-thread layer, on the first key
-// access of a thread it did not start, takes a TLS index for itself and a
-// duplicated thread handle and an event for that thread. Neither the layer
+// access of a thread it did not start, takes a TLS index for itself and,
+// for that thread, a duplicate of its handle and events. Neither the layer
 // nor the runtime ever gives any of it back at unload: with both linked into
 // the DLL, every load and unload in which the library caught an exception
-// cost the host one TLS index of the 1,088 a process has, and two handles.
+// cost the host one TLS index of the 1,088 a process has, four handles and
+// some 1.5 KB of heap.
 //
 // The linker takes a member of an archive only for a symbol that is still
 // undefined, so with these two functions defined here the runtime's version
@@ -66,7 +67,9 @@ SRWLOCK gLock = SRWLOCK_INIT;
 tThreadRecord* gThreads = nullptr;
 std::uintptr_t gVariableCount = 0;
 // The TLS index whose slot holds each thread's record, or TLS_OUT_OF_INDEXES
-// while none is taken. Stored under gLock; read without it on every access.
+// while none is taken. Taken under gLock, cleared at the unload (when no
+// other thread runs code of the module); read without the lock on every
+// access.
 std::atomic<DWORD> gTlsIndex{TLS_OUT_OF_INDEXES};
 
 class tLockGuard {
