@@ -9,9 +9,15 @@
 //  - free everything the cycle registered: LeakSanitizer checks that in the
 //    ASan build; elsewhere many cycles after a warm-up may not hold more
 //    system handles (Windows) or heap bytes than a few cycles did.
+// Cycles in which the library throws and catches an exception must leave
+// nothing either: the C++ runtime the DLL carries sets up per-thread state
+// for its exceptions on the first throw, and every unload must take all of
+// it away again, thread-local storage indexes above all, of which a process
+// has a fixed number.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -42,6 +48,23 @@ constexpr int64_t kStandinHeldBackBlocks = 1024 + 256;
 constexpr int kCountedCycles = 300;
 constexpr int64_t kHandleSlack = 16;
 constexpr int64_t kByteSlack = 16 * 1024;
+
+// Cycles that each throw inside the library on the loading thread, every
+// 50th one also on a thread that ends before the unload: more cycles than a
+// process has thread-local storage indexes (1,088 on Windows), so that a
+// cycle that kept one would exhaust them. No more than that: under Wine each
+// refused 64 GiB allocation keeps its address space reserved for good (some
+// 8 ms each, and the process's address space is gone after about 1,240 of
+// them), a fault of Wine's heap that the library cannot avoid. The indexes
+// are counted every kTlsCheckEvery cycles, so that a leak fails the test
+// long before the host runs out.
+constexpr int kThrowingWarmUpCycles = 5;
+constexpr int kThrowingCycles = 1100;
+constexpr int kThreadEvery = 50;
+constexpr int kTlsCheckEvery = 100;
+// The largest count a runtime array can state: reading it asks the library
+// for room for 2^31 - 1 strings (64 GiB), which the heap refuses.
+constexpr int32_t kLargestCount = 2147483647;
 
 class LoadAndUnload : public StandinTest {
  protected:
@@ -204,6 +227,63 @@ class LoadAndUnload : public StandinTest {
   int64_t cycles_ = 0;
 };
 
+// A host whose every call has its work refused for lack of memory: each cycle
+// loads the library, hands it an array that states 2^31 - 1 strings (the
+// library catches the refusal and inserts nothing), checks that the library
+// still works, and unloads it.
+class LoadAndUnloadWithExceptions : public LoadAndUnload {
+ protected:
+  void SetUp() override {
+    LoadAndUnload::SetUp();
+    oversized_ = runtime.newStringArray({"never read"});
+    runtime.setArrayCount(oversized_, kLargestCount);
+  }
+
+  void TearDown() override {
+    runtime.setArrayCount(oversized_, 1);
+    runtime.freeStringArray(oversized_);
+    LoadAndUnload::TearDown();
+  }
+
+  // Whether the heap refuses what the oversized array asks for; a machine
+  // that grants it would make the library build 2^31 - 1 strings. The
+  // sanitizers' allocators end the process instead of refusing.
+  static bool heapRefusesTheOversizedArray() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    void* granted = std::malloc(static_cast<size_t>(kLargestCount) * sizeof(std::string));
+    std::free(granted);
+    return granted == nullptr;
+#endif
+  }
+
+  void refusedInsert(const ExportTable& x, const char* set) {
+    call(x.vexuInsertStringsIntoSet, set, &oversized_);
+    ++refusals_;
+    EXPECT_EQ(call(x.vexuStringExistsInSet, set, "never read"), 0);
+    call(x.vexuInsertStringIntoSet, set, "after the refusal");
+    EXPECT_EQ(call(x.vexuStringExistsInSet, set, "after the refusal"), 1);
+  }
+
+  void throwingCycle() {
+    const std::string fileName = libraryFileName();
+    std::optional<SharedLibrary> library(std::in_place, fileName);
+    const ExportTable x = bindExports(*library);
+    refusedInsert(x, "refused on the loading thread");
+    if (cycles_ % kThreadEvery == 0) {
+      std::thread other([&] { refusedInsert(x, "refused on a thread that ends"); });
+      other.join();
+    }
+    library.reset();
+    EXPECT_FALSE(isModuleMapped(fileName)) << "the library stayed mapped after its unload";
+    ++cycles_;
+  }
+
+  HostStringArrayHandle oversized_ = nullptr;
+  int64_t refusals_ = 0;
+};
+
 TEST_F(LoadAndUnload, EveryUnloadRemovesTheModuleAndCallsNoRuntimeFunction) {
   for (int i = 0; i < kFullCycles && !HasFatalFailure(); ++i) cycle(true);
   record("load and unload", 2);
@@ -232,6 +312,53 @@ TEST_F(LoadAndUnload, ManyCyclesHoldNoMoreHandlesOrMemoryThanAFew) {
     EXPECT_LE(after.bytesInUse - before.bytesInUse, kByteSlack);
   }
   record("load and unload", 2);
+}
+
+TEST_F(LoadAndUnloadWithExceptions, CyclesThatThrowInsideTheLibraryLeaveNothingBehind) {
+  if (!heapRefusesTheOversizedArray()) {
+    GTEST_SKIP() << "this heap does not refuse 64 GiB (a sanitizer's allocator ends the process, "
+                    "or the machine grants it): the library would not throw";
+  }
+  processResources();  // the probing thread's own one-time allocations
+  for (int i = 0; i < kThrowingWarmUpCycles && !HasFatalFailure(); ++i) throwingCycle();
+  const ProcessResources before = processResources();
+  int counted = 0;
+  while (counted < kThrowingCycles && !HasFatalFailure() && !HasFailure()) {
+    throwingCycle();
+    if (++counted % kTlsCheckEvery == 0 && before.tlsIndexesCounted) {
+      ASSERT_EQ(processResources().tlsIndexesFree, before.tlsIndexesFree)
+          << "thread-local storage indexes lost over " << counted << " cycles with exceptions";
+    }
+  }
+  const ProcessResources after = processResources();
+  const int64_t tlsTaken = before.tlsIndexesFree - after.tlsIndexesFree;
+  const int64_t handlesGained = after.handles - before.handles;
+  const int64_t bytesGained = after.bytesInUse - before.bytesInUse;
+  // The figures at the start and at the end of the counted cycles.
+  std::string figures = std::to_string(counted) + " cycles with exceptions:";
+  const auto add = [&](bool measured, const char* what, int64_t first, int64_t last) {
+    if (measured) {
+      figures += std::string(" ") + what + " " + std::to_string(first) + " before, " +
+                 std::to_string(last) + " after;";
+    }
+  };
+  add(after.tlsIndexesCounted, "TLS indexes free", before.tlsIndexesFree, after.tlsIndexesFree);
+  add(after.handlesCounted, "handles", before.handles, after.handles);
+  add(after.bytesCounted, "heap bytes in use", before.bytesInUse, after.bytesInUse);
+  figures.pop_back();
+  std::cout << figures << "\n";
+  if (after.tlsIndexesCounted) {
+    EXPECT_EQ(tlsTaken, 0);
+  }
+  if (after.handlesCounted) {
+    EXPECT_LE(handlesGained, kHandleSlack);
+  }
+  if (after.bytesCounted) {
+    EXPECT_LE(bytesGained, kByteSlack);
+  }
+  recordReliability({"load and unload with an exception in every cycle", 2, exportCalls_, refusals_,
+                     "library allocation refused (an array stating 2^31 - 1 strings); " + figures,
+                     0, ""});
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ int64_t listedHandles() {
   return count;
 }
 
+// Takes every free index, counts them and gives them all back. The first
+// index beyond the first 64 makes the system give the calling thread its
+// expansion slots, once; a leak check takes its first count before it
+// starts counting bytes.
+int64_t freeTlsIndexes() {
+  std::vector<DWORD> taken;
+  for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc()) {
+    taken.push_back(index);
+  }
+  for (DWORD index : taken) TlsFree(index);
+  return static_cast<int64_t>(taken.size());
+}
+
 int64_t heapBytesInUse() {
   std::vector<HANDLE> heaps(64);
   DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
@@ -74,6 +87,8 @@ int64_t heapBytesInUse() {
 
 ProcessResources processResources() {
   ProcessResources resources;
+  resources.tlsIndexesCounted = true;
+  resources.tlsIndexesFree = freeTlsIndexes();
   // Wine answers GetProcessHandleCount with 0 whatever the process holds; a
   // live process always holds some handles, so 0 means "ask the system's
   // handle list instead".
