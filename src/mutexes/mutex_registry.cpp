@@ -16,15 +16,14 @@ tMutexSingleton::~tMutexSingleton() {
   lock.release();
 }
 
-tMutexSingleton::tSemaphoreOwner tMutexSingleton::find(std::string_view name) {
+bool tMutexSingleton::isRegistered(std::string_view name) {
   tLockGuard guard(lock);
-  const auto entry = mutexes.find(name);
-  return entry != mutexes.end() ? entry->second : tSemaphoreOwner();
+  return mutexes.find(name) != mutexes.end();
 }
 
 bool tMutexSingleton::createMutex(std::string_view name) {
   // A taken name is told at once, without making a semaphore for nothing.
-  if (find(name)) return false;
+  if (isRegistered(name)) return false;
   // Built before the lock is taken: creating a system semaphore may enter the
   // kernel. When another thread registered the name in the meantime, the new
   // semaphore is closed again after the lock is left. A refused creation is
@@ -39,16 +38,33 @@ bool tMutexSingleton::createMutex(std::string_view name) {
 }
 
 bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
-  const tSemaphoreOwner semaphore = find(name);
-  if (!semaphore) return false;
+  tSemaphoreOwner waitedOn;
+  {
+    tLockGuard guard(lock);
+    const auto entry = mutexes.find(name);
+    if (entry == mutexes.end()) return false;
+    // Time-out 0 only tests the count, which never waits: safe under the
+    // lock, and the entry outlives it. A free count is taken the same way
+    // whatever the time-out.
+    tStatus tried;
+    if (entry->second->acquire(0, tried)) return true;
+    if (timeoutMilliseconds == 0) return false;
+    waitedOn = entry->second;
+  }
+  // The wait, outside the lock. The copied owner keeps the semaphore alive
+  // should the name be destroyed meanwhile; if it is the last one, the
+  // semaphore is closed when it goes, still outside the lock.
   tStatus status;
-  return semaphore->acquire(timeoutMilliseconds, status) && !status.holdsError();
+  return waitedOn->acquire(timeoutMilliseconds, status) && !status.holdsError();
 }
 
 bool tMutexSingleton::releaseMutex(std::string_view name) {
-  const tSemaphoreOwner semaphore = find(name);
-  if (!semaphore) return false;
-  semaphore->release();
+  // Releasing never waits: done under the lock, so that no destroy can
+  // close the semaphore under it.
+  tLockGuard guard(lock);
+  const auto entry = mutexes.find(name);
+  if (entry == mutexes.end()) return false;
+  entry->second->release();
   return true;
 }
 

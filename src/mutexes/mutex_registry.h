@@ -2,14 +2,19 @@
 // semaphores behind the four mutex exports.
 //
 // How waiting stays away from the registry lock:
-//  - every entry holds its semaphore through a shared owner. acquireMutex and
-//    releaseMutex copy that owner under the lock and wait on, or release,
-//    the semaphore after leaving it, so a waiter never holds up a release, a
-//    create, a destroy or another acquire, of this name or any other;
+//  - the operations that never wait do their semaphore operation under the
+//    lock: releaseMutex releases, and acquireMutex first tries to take the
+//    count without waiting. The entry cannot be destroyed meanwhile, so
+//    these need nothing but the look-up; neither can be held up by a waiter,
+//    which never holds the lock while it waits;
+//  - only an acquire that has to wait (the count was not free and the
+//    time-out is not 0) copies the entry's shared owner under the lock and
+//    waits after leaving it, so a waiter never holds up a release, a create,
+//    a destroy or another acquire, of this name or any other;
 //  - destroyMutex removes the name at once (a later release answers no, a
 //    create makes a fresh semaphore with count 1), but the semaphore itself
-//    lives on until the last thread that copied its owner is done with it:
-//    nothing closes it under a waiting or releasing thread;
+//    lives on until the last waiter that copied its owner is done with it:
+//    nothing closes it under a waiting thread;
 //  - semaphores are created, and the last owner dropped, outside the lock.
 //
 // An entry whose semaphore the system refused stays registered: acquire on it
@@ -53,9 +58,8 @@ class tMutexSingleton {
  private:
   using tSemaphoreOwner = std::shared_ptr<nKVOMAL000::tSemaphore>;
 
-  // The entry's semaphore owner, copied under the lock; empty for an
-  // unknown name.
-  tSemaphoreOwner find(std::string_view name);
+  // Whether the name is registered right now (looked up under the lock).
+  bool isRegistered(std::string_view name);
 
   // Names compare as unsigned bytes, case-sensitively; the transparent
   // comparator lets a look-up use the caller's text without copying it.
