@@ -16,14 +16,15 @@ tMutexSingleton::~tMutexSingleton() {
   lock.release();
 }
 
-bool tMutexSingleton::isRegistered(std::string_view name) {
+bool tMutexSingleton::isRegistered(const tHashedName& name) {
   tLockGuard guard(lock);
   return mutexes.find(name) != mutexes.end();
 }
 
 bool tMutexSingleton::createMutex(std::string_view name) {
+  const tHashedName hashed(name);
   // A taken name is told at once, without making a semaphore for nothing.
-  if (isRegistered(name)) return false;
+  if (isRegistered(hashed)) return false;
   // Built before the lock is taken: creating a system semaphore may enter the
   // kernel. When another thread registered the name in the meantime, the new
   // semaphore is closed again after the lock is left. A refused creation is
@@ -31,17 +32,19 @@ bool tMutexSingleton::createMutex(std::string_view name) {
   tStatus ignored;
   auto semaphore = std::make_shared<tSemaphore>(ignored);
   tLockGuard guard(lock);
-  const auto place = mutexes.lower_bound(name);
-  if (place != mutexes.end() && place->first == name) return false;
-  mutexes.emplace_hint(place, name, std::move(semaphore));
+  if (mutexes.find(hashed) != mutexes.end()) return false;
+  // A refused allocation (of the entry, or of a larger bucket array) throws
+  // and leaves the map as it was.
+  mutexes.emplace(name, std::move(semaphore));
   return true;
 }
 
 bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
+  const tHashedName hashed(name);
   tSemaphoreOwner waitedOn;
   {
     tLockGuard guard(lock);
-    const auto entry = mutexes.find(name);
+    const auto entry = mutexes.find(hashed);
     if (entry == mutexes.end()) return false;
     // Time-out 0 only tests the count, which never waits: safe under the
     // lock, and the entry outlives it. A free count is taken the same way
@@ -61,8 +64,9 @@ bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMillis
 bool tMutexSingleton::releaseMutex(std::string_view name) {
   // Releasing never waits: done under the lock, so that no destroy can
   // close the semaphore under it.
+  const tHashedName hashed(name);
   tLockGuard guard(lock);
-  const auto entry = mutexes.find(name);
+  const auto entry = mutexes.find(hashed);
   if (entry == mutexes.end()) return false;
   entry->second->release();
   return true;
@@ -71,10 +75,11 @@ bool tMutexSingleton::releaseMutex(std::string_view name) {
 bool tMutexSingleton::destroyMutex(std::string_view name) {
   // The entry leaves the map under the lock; its name and, when no other
   // thread still uses it, its semaphore are freed after the lock is left.
+  const tHashedName hashed(name);
   decltype(mutexes)::node_type removed;
   {
     tLockGuard guard(lock);
-    const auto entry = mutexes.find(name);
+    const auto entry = mutexes.find(hashed);
     if (entry == mutexes.end()) return false;
     removed = mutexes.extract(entry);
   }

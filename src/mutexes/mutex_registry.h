@@ -23,10 +23,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "frame/synchronization.h"
 #include "platform/semaphore.h"
@@ -58,12 +58,37 @@ class tMutexSingleton {
  private:
   using tSemaphoreOwner = std::shared_ptr<nKVOMAL000::tSemaphore>;
 
-  // Whether the name is registered right now (looked up under the lock).
-  bool isRegistered(std::string_view name);
+  // A name with its hash, worked out before the lock is entered, so that
+  // under the lock a look-up costs a bucket and, as a rule, one comparison
+  // of bytes, however many mutexes are registered.
+  struct tHashedName {
+    explicit tHashedName(std::string_view name)
+        : text(name), hash(std::hash<std::string_view>()(name)) {}
+    std::string_view text;
+    size_t hash;
+  };
+  // Transparent, so that a look-up uses the caller's text without copying
+  // it. The map keeps each entry's hash, so growing it hashes nothing again.
+  struct tNameHash {
+    using is_transparent = void;
+    size_t operator()(const std::string& name) const { return std::hash<std::string_view>()(name); }
+    size_t operator()(const tHashedName& name) const { return name.hash; }
+  };
+  // Whole byte strings, case-sensitive.
+  struct tNameEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const tHashedName& a, const std::string& b) const { return a.text == b; }
+    bool operator()(const std::string& a, const tHashedName& b) const { return a == b.text; }
+  };
 
-  // Names compare as unsigned bytes, case-sensitively; the transparent
-  // comparator lets a look-up use the caller's text without copying it.
-  std::map<std::string, tSemaphoreOwner, std::less<>> mutexes;
+  // Whether the name is registered right now (looked up under the lock).
+  bool isRegistered(const tHashedName& name);
+
+  // Mutex names are only ever looked up, never listed, so they are kept by
+  // hash rather than in order: with many names registered, that keeps the
+  // time under the lock short (bench/README.md).
+  std::unordered_map<std::string, tSemaphoreOwner, tNameHash, tNameEqual> mutexes;
   tCriticalSection lock;
 };
 
