@@ -41,9 +41,11 @@ constexpr uint32_t kFree = 0;
 constexpr uint32_t kHeld = 1;
 constexpr uint32_t kParked = 2;
 
-// How often a thread that finds the lock taken looks again before it parks.
-// Measured with eight threads on a mix of set look-ups and insertions
-// (bench/README.md): about the length of one registry operation.
+// How often a thread that finds the lock taken looks again before it parks:
+// about 7 us on the benchmark machine, a few registry operations. Long
+// enough to outlast a holder that is running, short enough that a thread
+// behind a preempted holder soon sleeps. Counts from 0 to 1000 measured
+// alike on eight threads (bench/README.md).
 constexpr int kSpinRounds = 200;
 
 // The thread that holds the lock, as pthread_self() names it; no live thread
