@@ -41,6 +41,7 @@ bool tMutexSingleton::createMutex(std::string_view name) {
 
 bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
   const tHashedName hashed(name);
+  tStatus tried;  // built before the lock: it is a record of 208 bytes
   tSemaphoreOwner waitedOn;
   {
     tLockGuard guard(lock);
@@ -49,7 +50,6 @@ bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMillis
     // Time-out 0 only tests the count, which never waits: safe under the
     // lock, and the entry outlives it. A free count is taken the same way
     // whatever the time-out.
-    tStatus tried;
     if (entry->second->acquire(0, tried)) return true;
     if (timeoutMilliseconds == 0) return false;
     waitedOn = entry->second;
