@@ -51,8 +51,9 @@ constexpr int kSpinRounds = 200;
 // The thread that holds the lock, as pthread_self() names it; no live thread
 // is named 0. Held as an integer so that it can be an atomic of its own.
 using tThreadName = uintptr_t;
-static_assert(sizeof(pthread_t) == sizeof(tThreadName) && std::is_integral_v<pthread_t>,
-              "pthread_t is expected to be a thread's address or number");
+static_assert(
+    sizeof(pthread_t) == sizeof(tThreadName) && std::is_integral_v<pthread_t>,
+    "pthread_t is expected to be an integer (the C library names a thread by its address)");
 
 struct tSpinFutexLock {
   std::atomic<uint32_t> state{kFree};
