@@ -1,7 +1,7 @@
 // Named mutexes: an uncontended acquire + release pair through the exports
-// against the platform semaphore's wait + post plus one look-up of the name
-// in a map; and two threads passing one mutex back and forth against the
-// platform semaphore alone.
+// (with no time limit, and with time-out 0) against the platform semaphore's
+// wait + post plus one look-up of the name in a map; and two threads passing
+// one mutex back and forth against the platform semaphore alone.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -48,18 +48,20 @@ std::map<std::string, std::unique_ptr<tSemaphore>, std::less<>>& baselineSemapho
   return semaphores;
 }
 
+template <uint32_t kTimeout>
 void AcquireReleaseExport(benchmark::State& state) {
   const MutexExports& exports = mutexExports();
   int64_t acquired = 0;
   AllocationScope allocations;
   for (auto _ : state) {
-    acquired += exports.acquire("bench.mutex", kNoLimit);
+    acquired += exports.acquire("bench.mutex", kTimeout);
     exports.release("bench.mutex");
   }
   reportAllocations(state, allocations);
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");
 }
 
+template <uint32_t kTimeout>
 void AcquireReleaseBaseline(benchmark::State& state) {
   auto& semaphores = baselineSemaphores();
   int64_t acquired = 0;
@@ -67,7 +69,7 @@ void AcquireReleaseBaseline(benchmark::State& state) {
   for (auto _ : state) {
     tStatus status;
     tSemaphore& semaphore = *semaphores.find(std::string_view("bench.mutex"))->second;
-    acquired += semaphore.acquire(kNoLimit, status) ? 1 : 0;
+    acquired += semaphore.acquire(kTimeout, status) ? 1 : 0;
     semaphore.release();
   }
   reportAllocations(state, allocations);
@@ -96,8 +98,10 @@ void PingPongBaseline(benchmark::State& state) {
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");
 }
 
-BENCHMARK(AcquireReleaseExport)->Name("mutexes.uncontended/export");
-BENCHMARK(AcquireReleaseBaseline)->Name("mutexes.uncontended/baseline");
+BENCHMARK(AcquireReleaseExport<kNoLimit>)->Name("mutexes.uncontended/export");
+BENCHMARK(AcquireReleaseBaseline<kNoLimit>)->Name("mutexes.uncontended/baseline");
+BENCHMARK(AcquireReleaseExport<0>)->Name("mutexes.uncontended_try/export");
+BENCHMARK(AcquireReleaseBaseline<0>)->Name("mutexes.uncontended_try/baseline");
 BENCHMARK(PingPongExport)->Name("mutexes.ping_pong/export")->UseRealTime()->Threads(2);
 BENCHMARK(PingPongBaseline)->Name("mutexes.ping_pong/baseline")->UseRealTime()->Threads(2);
 

@@ -28,8 +28,9 @@ DEFAULT_BINARIES = [os.path.join(HERE, "..", "build", "linux-bench", "bin", name
 
 # path -> (what is compared, limit, allocations per call allowed or None)
 #   ratio       export time / baseline time must not exceed the limit
-#   throughput  same ratio of times; at most the limit means at least the
-#               baseline's throughput
+#   throughput  same ratio of times, judged only for runs on several threads
+#               (at most the limit: at least 1/limit of the baseline's
+#               aggregate throughput); the one-thread run is reported
 #   difference  export time - baseline time, in ns, must not exceed the limit
 #   memory      export bytes per element / baseline bytes per element
 TARGETS = {
@@ -41,15 +42,22 @@ TARGETS = {
     "hashes.key_exists": ("ratio", 1.3, None),
     "hashes.insert_item": ("ratio", 1.3, None),
     "hashes.get_items": ("ratio", 1.5, None),
-    "registry.mixed": ("throughput", 1.0, None),
+    "registry.mixed": ("throughput", 0.33, None),
     "runtime.forward_module": ("difference", 5.0, None),
     "runtime.forward_tls": ("difference", 5.0, None),
     "runtime.forward_none": ("report", None, None),
     "mutexes.uncontended": ("ratio", 1.5, None),
+    "mutexes.uncontended_try": ("ratio", 0.9, 0),
     "mutexes.ping_pong": ("ratio", 1.5, None),
     "trace.text100": ("ratio", 1.2, 0),
     "memory.set": ("memory", 1.1, None),
     "memory.hash": ("memory", 1.1, None),
+}
+
+# path -> least aggregate throughput of the export on several threads, as a
+# fraction of the export's own throughput on one thread: how well it scales.
+SCALING = {
+    "registry.mixed": 0.45,
 }
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -142,6 +150,39 @@ def judge(kind, limit, value, allocations, allowed_allocations, args):
     return "met" if met else "MISSED"
 
 
+def scaling_rows(entries):
+    """One row per run on several threads of a path in SCALING: the aggregate
+    throughput on those threads over the throughput on one thread, for the
+    export and for its baseline."""
+    rows = []
+    for path, least in sorted(SCALING.items()):
+        single = {}
+        several = []
+        for run_name, entry in sorted(entries.items()):
+            for side in ("export", "baseline"):
+                prefix = "%s/%s/" % (path, side)
+                if not run_name.startswith(prefix):
+                    continue
+                args = run_name[len(prefix):]
+                threads = thread_count(args)
+                if threads == 1:
+                    single[side] = entry.get("items_per_second")
+                elif side == "export":
+                    baseline = entries.get(path + "/baseline/" + args)
+                    several.append((args, threads, entry, baseline))
+        for args, threads, entry, baseline in several:
+            export_rate = entry.get("items_per_second")
+            baseline_rate = baseline.get("items_per_second") if baseline else None
+            value = export_rate / single["export"] if export_rate and single.get("export") else None
+            baseline_value = (baseline_rate / single["baseline"]
+                              if baseline_rate and single.get("baseline") else None)
+            verdict = "no one-thread run" if value is None else ("met" if value >= least else "MISSED")
+            rows.append((path + " scaling", "%d threads / 1 thread" % threads, format_number(value, 2),
+                         format_number(baseline_value, 2), format_number(value, 2), "-",
+                         ">= %.2fx of one thread's throughput" % least, verdict))
+    return rows
+
+
 def report(entries, complete):
     rows = []
     growth = {}
@@ -171,9 +212,7 @@ def report(entries, complete):
         else:
             value = export_ns / baseline_ns if baseline_ns else None
             cells = (format_number(export_ns), format_number(baseline_ns), format_number(value, 2))
-            if kind == "throughput":
-                target = "throughput >= baseline"
-            elif limit is not None:
+            if limit is not None:
                 target = "<= %.2fx" % limit
             else:
                 target = "-"
@@ -186,6 +225,8 @@ def report(entries, complete):
         size = args.split("/")[0]
         if size in ("1000", "1000000"):
             growth.setdefault(path, {})[size] = (export_ns, baseline_ns)
+
+    rows += scaling_rows(entries)
 
     # A full run shows every target, also one whose benchmark went missing.
     measured = {row[0] for row in rows}

@@ -16,15 +16,15 @@ tMutexSingleton::~tMutexSingleton() {
   lock.release();
 }
 
-tMutexSingleton::tSemaphoreOwner tMutexSingleton::find(std::string_view name) {
+bool tMutexSingleton::isRegistered(const tHashedName& name) {
   tLockGuard guard(lock);
-  const auto entry = mutexes.find(name);
-  return entry != mutexes.end() ? entry->second : tSemaphoreOwner();
+  return mutexes.find(name) != mutexes.end();
 }
 
 bool tMutexSingleton::createMutex(std::string_view name) {
+  const tHashedName hashed(name);
   // A taken name is told at once, without making a semaphore for nothing.
-  if (find(name)) return false;
+  if (isRegistered(hashed)) return false;
   // Built before the lock is taken: creating a system semaphore may enter the
   // kernel. When another thread registered the name in the meantime, the new
   // semaphore is closed again after the lock is left. A refused creation is
@@ -32,33 +32,54 @@ bool tMutexSingleton::createMutex(std::string_view name) {
   tStatus ignored;
   auto semaphore = std::make_shared<tSemaphore>(ignored);
   tLockGuard guard(lock);
-  const auto place = mutexes.lower_bound(name);
-  if (place != mutexes.end() && place->first == name) return false;
-  mutexes.emplace_hint(place, name, std::move(semaphore));
+  if (mutexes.find(hashed) != mutexes.end()) return false;
+  // A refused allocation (of the entry, or of a larger bucket array) throws
+  // and leaves the map as it was.
+  mutexes.emplace(name, std::move(semaphore));
   return true;
 }
 
 bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
-  const tSemaphoreOwner semaphore = find(name);
-  if (!semaphore) return false;
+  const tHashedName hashed(name);
+  tStatus tried;  // built before the lock: it is a record of 208 bytes
+  tSemaphoreOwner waitedOn;
+  {
+    tLockGuard guard(lock);
+    const auto entry = mutexes.find(hashed);
+    if (entry == mutexes.end()) return false;
+    // Time-out 0 only tests the count, which never waits: safe under the
+    // lock, and the entry outlives it. A free count is taken the same way
+    // whatever the time-out.
+    if (entry->second->acquire(0, tried)) return true;
+    if (timeoutMilliseconds == 0) return false;
+    waitedOn = entry->second;
+  }
+  // The wait, outside the lock. The copied owner keeps the semaphore alive
+  // should the name be destroyed meanwhile; if it is the last one, the
+  // semaphore is closed when it goes, still outside the lock.
   tStatus status;
-  return semaphore->acquire(timeoutMilliseconds, status) && !status.holdsError();
+  return waitedOn->acquire(timeoutMilliseconds, status) && !status.holdsError();
 }
 
 bool tMutexSingleton::releaseMutex(std::string_view name) {
-  const tSemaphoreOwner semaphore = find(name);
-  if (!semaphore) return false;
-  semaphore->release();
+  // Releasing never waits: done under the lock, so that no destroy can
+  // close the semaphore under it.
+  const tHashedName hashed(name);
+  tLockGuard guard(lock);
+  const auto entry = mutexes.find(hashed);
+  if (entry == mutexes.end()) return false;
+  entry->second->release();
   return true;
 }
 
 bool tMutexSingleton::destroyMutex(std::string_view name) {
   // The entry leaves the map under the lock; its name and, when no other
   // thread still uses it, its semaphore are freed after the lock is left.
+  const tHashedName hashed(name);
   decltype(mutexes)::node_type removed;
   {
     tLockGuard guard(lock);
-    const auto entry = mutexes.find(name);
+    const auto entry = mutexes.find(hashed);
     if (entry == mutexes.end()) return false;
     removed = mutexes.extract(entry);
   }

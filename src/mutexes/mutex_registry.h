@@ -2,14 +2,19 @@
 // semaphores behind the four mutex exports.
 //
 // How waiting stays away from the registry lock:
-//  - every entry holds its semaphore through a shared owner. acquireMutex and
-//    releaseMutex copy that owner under the lock and wait on, or release,
-//    the semaphore after leaving it, so a waiter never holds up a release, a
-//    create, a destroy or another acquire, of this name or any other;
+//  - the operations that never wait do their semaphore operation under the
+//    lock: releaseMutex releases, and acquireMutex first tries to take the
+//    count without waiting. The entry cannot be destroyed meanwhile, so
+//    these need nothing but the look-up; neither can be held up by a waiter,
+//    which never holds the lock while it waits;
+//  - only an acquire that has to wait (the count was not free and the
+//    time-out is not 0) copies the entry's shared owner under the lock and
+//    waits after leaving it, so a waiter never holds up a release, a create,
+//    a destroy or another acquire, of this name or any other;
 //  - destroyMutex removes the name at once (a later release answers no, a
 //    create makes a fresh semaphore with count 1), but the semaphore itself
-//    lives on until the last thread that copied its owner is done with it:
-//    nothing closes it under a waiting or releasing thread;
+//    lives on until the last waiter that copied its owner is done with it:
+//    nothing closes it under a waiting thread;
 //  - semaphores are created, and the last owner dropped, outside the lock.
 //
 // An entry whose semaphore the system refused stays registered: acquire on it
@@ -18,10 +23,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "frame/synchronization.h"
 #include "mutexes/tSemaphore.h"
@@ -53,13 +58,37 @@ class tMutexSingleton {
  private:
   using tSemaphoreOwner = std::shared_ptr<nKVOMAL000::tSemaphore>;
 
-  // The entry's semaphore owner, copied under the lock; empty for an
-  // unknown name.
-  tSemaphoreOwner find(std::string_view name);
+  // A name with its hash, worked out before the lock is entered, so that
+  // under the lock a look-up costs a bucket and, as a rule, one comparison
+  // of bytes, however many mutexes are registered.
+  struct tHashedName {
+    explicit tHashedName(std::string_view name)
+        : text(name), hash(std::hash<std::string_view>()(name)) {}
+    std::string_view text;
+    size_t hash;
+  };
+  // Transparent, so that a look-up uses the caller's text without copying
+  // it. The map keeps each entry's hash, so growing it hashes nothing again.
+  struct tNameHash {
+    using is_transparent = void;
+    size_t operator()(const std::string& name) const { return std::hash<std::string_view>()(name); }
+    size_t operator()(const tHashedName& name) const { return name.hash; }
+  };
+  // Whole byte strings, case-sensitive.
+  struct tNameEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const tHashedName& a, const std::string& b) const { return a.text == b; }
+    bool operator()(const std::string& a, const tHashedName& b) const { return a == b.text; }
+  };
 
-  // Names compare as unsigned bytes, case-sensitively; the transparent
-  // comparator lets a look-up use the caller's text without copying it.
-  std::map<std::string, tSemaphoreOwner, std::less<>> mutexes;
+  // Whether the name is registered right now (looked up under the lock).
+  bool isRegistered(const tHashedName& name);
+
+  // Mutex names are only ever looked up, never listed, so they are kept by
+  // hash rather than in order: with many names registered, that keeps the
+  // time under the lock short (bench/README.md).
+  std::unordered_map<std::string, tSemaphoreOwner, tNameHash, tNameEqual> mutexes;
   tCriticalSection lock;
 };
 

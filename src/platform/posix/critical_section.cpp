@@ -1,22 +1,121 @@
-// POSIX part of platform/critical_section.h; POSIX code only.
-#include "platform/critical_section.h"
-
+// POSIX part of platform/critical_section.h; POSIX code only (Linux: the
+// lock parks on a futex).
+//
+// A registry's lock is held for a short, bounded piece of work (a look-up or
+// an insertion in one container; nothing under it waits or calls out). A
+// thread that finds it taken therefore spins a little first: the holder will
+// usually be gone before a sleep and a wake-up would even have been paid.
+// Only a thread that spun in vain parks in the kernel, on the lock word
+// itself, and the thread that leaves wakes one parked thread.
+//
+// The lock word (`state`):
+//   kFree    nobody holds the lock;
+//   kHeld    held, and no thread is parked on it;
+//   kParked  held, and threads may be parked on it: the thread that leaves
+//            must wake one. A thread that parks sets this first; a woken
+//            thread takes the lock as kParked too, since it cannot know
+//            whether others still sleep (one spare wake-up at worst).
+// Every change of ownership goes through an atomic operation on this word,
+// which is what orders one holder's work before the next holder's, also for
+// tools that check data races: the futex calls only put threads to sleep and
+// wake them, they order nothing.
+//
+// Re-entrancy: `owner` names the holding thread and `depth` counts its
+// entries. Both are written only by the holder, while it holds the lock.
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
+#include <cstdint>
 #include <new>
-#include <system_error>
+#include <type_traits>
+
+#include "platform/critical_section.h"
 
 namespace nDORVANE100::platform {
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(tCriticalSectionStorage));
-static_assert(alignof(pthread_mutex_t) <= alignof(tCriticalSectionStorage));
+constexpr uint32_t kFree = 0;
+constexpr uint32_t kHeld = 1;
+constexpr uint32_t kParked = 2;
+
+// How often a thread that finds the lock taken looks again before it parks:
+// about 7 us on the benchmark machine, a few registry operations. Long
+// enough to outlast a holder that is running, short enough that a thread
+// behind a preempted holder soon sleeps. Counts from 0 to 1000 measured
+// alike on eight threads (bench/README.md).
+constexpr int kSpinRounds = 200;
+
+// The thread that holds the lock, as pthread_self() names it; no live thread
+// is named 0. Held as an integer so that it can be an atomic of its own.
+using tThreadName = uintptr_t;
+static_assert(
+    sizeof(pthread_t) == sizeof(tThreadName) && std::is_integral_v<pthread_t>,
+    "pthread_t is expected to be an integer (the C library names a thread by its address)");
+
+struct tSpinFutexLock {
+  std::atomic<uint32_t> state{kFree};
+  uint32_t depth = 0;  // entries of the holder; touched only by the holder
+  std::atomic<tThreadName> owner{0};
+};
+
+static_assert(sizeof(tSpinFutexLock) <= sizeof(tCriticalSectionStorage));
+static_assert(alignof(tSpinFutexLock) <= alignof(tCriticalSectionStorage));
+// The futex call reads the word as a plain 32-bit integer.
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+              sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
 
-pthread_mutex_t* asSystem(tCriticalSectionStorage& storage) {
-  return reinterpret_cast<pthread_mutex_t*>(storage.bytes);
+tSpinFutexLock* asSystem(tCriticalSectionStorage& storage) {
+  return std::launder(reinterpret_cast<tSpinFutexLock*>(storage.bytes));
+}
+
+tThreadName currentThread() { return static_cast<tThreadName>(pthread_self()); }
+
+// A hint to the processor that this is a spin loop: it yields the core's
+// resources to a sibling thread and saves the cost of a mispredicted exit.
+inline void relaxProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+uint32_t* futexWord(std::atomic<uint32_t>& state) { return reinterpret_cast<uint32_t*>(&state); }
+
+// Sleeps while the word still reads kParked. Returns at once when it does
+// not, on a signal, or spuriously: the caller looks at the word again.
+void parkWhileParked(std::atomic<uint32_t>& state) {
+  syscall(SYS_futex, futexWord(state), FUTEX_WAIT_PRIVATE, kParked, nullptr, nullptr, 0);
+}
+
+void wakeOneParked(std::atomic<uint32_t>& state) {
+  syscall(SYS_futex, futexWord(state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// The lock was taken when this thread first tried it.
+void enterContended(std::atomic<uint32_t>& state) {
+  for (int round = 0; round < kSpinRounds; ++round) {
+    relaxProcessor();
+    // Relaxed: only a hint of when trying is worth it; the exchange below
+    // is what takes the lock. Threads already parked do not stop a spinner
+    // from taking a lock that is free right now.
+    if (state.load(std::memory_order_relaxed) != kFree) continue;
+    uint32_t expected = kFree;
+    // Acquire on success: the previous holder's work (its release exchange
+    // in leaveCriticalSection) happens before everything this thread does
+    // under the lock. Relaxed on failure: nothing was taken.
+    if (state.compare_exchange_weak(expected, kHeld, std::memory_order_acquire,
+                                    std::memory_order_relaxed)) {
+      return;
+    }
+  }
+  // Mark the lock as having sleepers before sleeping, so that its holder
+  // wakes someone when it leaves. If the word was kFree, this very exchange
+  // took the lock. Acquire for the same reason as above.
+  while (state.exchange(kParked, std::memory_order_acquire) != kFree) parkWhileParked(state);
 }
 
 }  // namespace
@@ -28,29 +127,48 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   if (gCreationHook != nullptr && gCreationHook() != tLockCreation::kCreated) {
     return tLockCreation::kOutOfMemory;
   }
-  pthread_mutexattr_t attributes;
-  int result = pthread_mutexattr_init(&attributes);
-  if (result == 0) {
-    // Re-entrant, like the Windows critical section the contract is modelled on.
-    result = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    if (result == 0) result = pthread_mutex_init(new (storage.bytes) pthread_mutex_t, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-  }
-  if (result == 0) return tLockCreation::kCreated;
-  if (result == ENOMEM || result == EAGAIN) return tLockCreation::kOutOfMemory;
-  throw std::system_error(result, std::generic_category(), "pthread_mutex_init");
+  // Needs no memory and no system object: it cannot fail.
+  new (storage.bytes) tSpinFutexLock;
+  return tLockCreation::kCreated;
 }
 
 void deleteCriticalSection(tCriticalSectionStorage& storage) {
-  pthread_mutex_destroy(asSystem(storage));
+  asSystem(storage)->~tSpinFutexLock();
 }
 
 void enterCriticalSection(tCriticalSectionStorage& storage) {
-  pthread_mutex_lock(asSystem(storage));
+  tSpinFutexLock& lock = *asSystem(storage);
+  const tThreadName self = currentThread();
+  // Relaxed: a thread reads its own name here only when it stored it itself
+  // (and has not cleared it since), and its own stores are visible to it in
+  // program order. Any other value, however stale, is some other thread's
+  // name or 0, and means only "not mine".
+  if (lock.owner.load(std::memory_order_relaxed) == self) {
+    ++lock.depth;
+    return;
+  }
+  uint32_t expected = kFree;
+  // Acquire on success, as in enterContended; relaxed on failure, which
+  // only sends this thread to the slow path.
+  if (!lock.state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
+    enterContended(lock.state);
+  }
+  // Relaxed: read only for the re-entrancy test above (see there).
+  lock.owner.store(self, std::memory_order_relaxed);
+  lock.depth = 1;
 }
 
 void leaveCriticalSection(tCriticalSectionStorage& storage) {
-  pthread_mutex_unlock(asSystem(storage));
+  tSpinFutexLock& lock = *asSystem(storage);
+  if (--lock.depth != 0) return;
+  // Cleared before the lock is given up, so that this thread cannot take
+  // itself for the holder later. Relaxed: see enterCriticalSection.
+  lock.owner.store(0, std::memory_order_relaxed);
+  // Release: everything done under the lock happens before the next
+  // holder's acquiring operation on the word. A parked thread, if any, is
+  // woken to try again; a spinner may beat it to the lock, which is fine.
+  if (lock.state.exchange(kFree, std::memory_order_release) == kParked) wakeOneParked(lock.state);
 }
 
 }  // namespace nDORVANE100::platform

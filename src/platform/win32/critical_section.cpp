@@ -12,7 +12,10 @@ static_assert(sizeof(CRITICAL_SECTION) <= sizeof(tCriticalSectionStorage));
 static_assert(alignof(CRITICAL_SECTION) <= alignof(tCriticalSectionStorage));
 
 // A short spin before sleeping: registry operations are brief, so a waiter
-// usually gets the lock without a kernel transition.
+// usually gets the lock without a kernel transition. Measured only under
+// Wine, where eight threads on a mix of set look-ups and insertions showed
+// no difference between counts from 0 to 4000 (bench/README.md), so the
+// count stays as it was until it can be measured on Windows itself.
 constexpr DWORD kSpinCount = 1500;
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
