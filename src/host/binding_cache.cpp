@@ -89,6 +89,22 @@ tBinding bindDirectly(const tFunctionRecord& record, uint64_t module) {
 
 }  // namespace
 
+tBinding servingSlot(const tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
+  const uint64_t identity = identityOf(stamp);
+  for (const tFunctionSlot& slot : record.slots) {
+    // The reading of readSlot, cut short: a slot with another stamp, or one
+    // being changed, is passed over without reading its other words.
+    const uint64_t state = slot.stamp.load(std::memory_order_acquire);
+    if ((state & (kIdentityBits | kChanging)) != identity) continue;
+    const uint64_t slotModule = slot.module.load(std::memory_order_acquire);
+    const uint64_t function = slot.function.load(std::memory_order_acquire);
+    if (slotModule == module && slot.stamp.load(std::memory_order_relaxed) == state) {
+      return {true, function};
+    }
+  }
+  return {};
+}
+
 tBinding lookUpRecord(tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
   for (tFunctionSlot& slot : record.slots) {
     const tSlotView view = readSteadySlot(slot);

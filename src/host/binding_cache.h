@@ -40,6 +40,12 @@ struct tBinding {
   uint64_t function = 0;  // the module's address for the name; 0 when it exports none
 };
 
+// The slot that serves `module` with `stamp` right now, found by reading
+// alone (a slot being changed is passed over); not served when none does.
+// What every forwarded call tries first: it writes nothing, so threads that
+// call at once never contend for a cache line.
+tBinding servingSlot(const tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept;
+
 // Looks the record up for module `module` with stamp `stamp`: answers the
 // slot that serves the pair, re-binds a slot whose module or stamp alone
 // differs, or claims a free slot. Not served when every slot belongs to other

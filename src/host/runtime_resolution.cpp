@@ -42,12 +42,13 @@ namespace {
 
 }  // namespace
 
-void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
-  void* located = locateRuntimeModule();
-  if (located == nullptr) platform::endProcessWithMessage(noRuntimeMessage());
+namespace {
 
-  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(located));
-  const uint32_t stamp = platform::moduleStamp(located);
+// Everything after a look-up that found no slot serving the module: claim,
+// re-bind or take over a slot, or stop. Out of line, so that the call served
+// from its slot carries none of it.
+[[gnu::noinline]] void* bindRuntimeFunction(tFunctionRecord& record, uint64_t module,
+                                            uint32_t stamp) {
   tBinding binding = lookUpRecord(record, module, stamp);
   if (!binding.served) {
     binding = takeOverUnloadedSlot(record, module, stamp);
@@ -58,6 +59,21 @@ void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
   // whose slots are all taken.
   if (binding.function == 0) endProcessFor(record.name, false);
   return reinterpret_cast<void*>(static_cast<uintptr_t>(binding.function));
+}
+
+}  // namespace
+
+void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
+  void* located = locateRuntimeModule();
+  if (located == nullptr) platform::endProcessWithMessage(noRuntimeMessage());
+
+  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(located));
+  const uint32_t stamp = platform::moduleStamp(located);
+  const tBinding cached = servingSlot(record, module, stamp);
+  if (cached.served && cached.function != 0) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(cached.function));
+  }
+  return bindRuntimeFunction(record, module, stamp);
 }
 
 }  // namespace nDORVANE100

@@ -1,0 +1,152 @@
+// The first runtime binding made while memory is short: the look-up of a
+// runtime function must not need memory, so the call is bound and made
+// (the runtime itself may refuse memory, which is no reason to stop), and
+// once memory is back the library works on as before. Each scenario runs in
+// a child process that lowers its own address-space limit.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dorvaneu.h"
+#include "host/runtime_interface.h"
+#include "support/reliability_log.h"
+#include "support/standin_runtime.h"
+
+namespace dorvaneu_test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators reserve their memory up front and stop the
+// process on the first refusal, so a lowered limit cannot be survived there.
+constexpr bool kAllocatorRefusesUnderLimit = false;
+#else
+constexpr bool kAllocatorRefusesUnderLimit = true;
+#endif
+
+// Grows the stack now, so that the calls made under the limit never need a
+// new stack page.
+[[gnu::noinline]] void growStack() {
+  volatile unsigned char reserve[512 * 1024];
+  for (size_t at = 0; at < sizeof reserve; at += 4096) reserve[at] = 1;
+}
+
+// While it lives, the process's address space cannot grow and every block
+// the heap still had has been taken, so any allocation fails.
+class ShortMemory {
+ public:
+  ShortMemory() {
+    growStack();
+    size_t pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages == 0 || getrlimit(RLIMIT_AS, &saved_) != 0) return;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(pages) * 4096;
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) return;
+    limited_ = true;
+    // The blocks are chained through their own first bytes: holding them
+    // needs no memory of its own.
+    for (size_t size = size_t{1} << 20; size >= sizeof(void*); size /= 2) {
+      while (void* block = std::malloc(size)) {
+        *static_cast<void**>(block) = taken_;
+        taken_ = block;
+      }
+    }
+    void* probe = std::malloc(1);
+    exhausted_ = probe == nullptr;
+    std::free(probe);
+  }
+  ~ShortMemory() {
+    if (limited_) setrlimit(RLIMIT_AS, &saved_);
+    while (taken_ != nullptr) {
+      void* next = *static_cast<void**>(taken_);
+      std::free(taken_);
+      taken_ = next;
+    }
+  }
+  ShortMemory(const ShortMemory&) = delete;
+  ShortMemory& operator=(const ShortMemory&) = delete;
+
+  bool exhausted() const { return exhausted_; }
+
+ private:
+  rlimit saved_{};
+  bool limited_ = false;
+  bool exhausted_ = false;
+  void* taken_ = nullptr;
+};
+
+struct Steering {
+  const char* name;
+  bool setModule;  // SetZKRTModule, or found by its file name
+};
+
+class ShortMemoryBinding : public ::testing::TestWithParam<Steering> {
+ protected:
+  ShortMemoryBinding() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Exit codes of the child, each naming what went wrong.
+enum : int { kPassed = 0, kNoHandle = 2, kNotExhausted = 3, kWrongCount = 4, kNotReadBack = 5 };
+
+int firstBindingUnderShortMemory(bool setModule) {
+  StandinRuntime& runtime = StandinRuntime::instance();
+  if (setModule) {
+    // The module handle: where the stand-in's image starts.
+    Dl_info where{};
+    if (dladdr(runtime.module().symbol("ZkAllocHandle"), &where) == 0) return kNoHandle;
+    SetZKRTModule(where.dli_fbase);
+  }
+  // The stand-in sets up its own state on its first call; made directly,
+  // this binds nothing in the library.
+  if (runtime.ZkCharCount("warm") != 4) return kWrongCount;
+  vexuInsertStringIntoSet("short memory", "b");
+  vexuInsertStringIntoSet("short memory", "a");
+
+  int32_t count = 0;
+  nDORVANE100::ZkHandle block = nullptr;
+  {
+    ShortMemory shortMemory;
+    if (!shortMemory.exhausted()) return kNotExhausted;
+    // The first calls of these two runtime functions: each is bound now.
+    count = ZkCharCount("four");
+    block = ZkAllocHandle(8);  // the runtime may well have no memory either
+  }
+  if (count != 4) return kWrongCount;
+  if (block != nullptr) ZkFreeHandle(block);
+
+  HostStringArrayHandle strings = runtime.newStringArray({});
+  vexuGetStringsFromSet("short memory", &strings);
+  const bool readBack = runtime.arrayStrings(strings) == std::vector<std::string>{"a", "b"};
+  runtime.freeStringArray(strings);
+  return readBack ? kPassed : kNotReadBack;
+}
+
+TEST_P(ShortMemoryBinding, FirstBindingSucceedsAndTheLibraryWorksOnceMemoryIsBack) {
+  if (!kAllocatorRefusesUnderLimit) GTEST_SKIP() << "the sanitizer's allocator cannot refuse";
+  StandinRuntime::instance();  // loaded before the child's limit, as a host would have it
+  EXPECT_EXIT(std::_Exit(firstBindingUnderShortMemory(GetParam().setModule)),
+              ::testing::ExitedWithCode(kPassed), "");
+  // Each child made three export calls and the two runtime calls under the
+  // limit, where every allocation was refused.
+  recordReliability({"runtime binding: first binding while memory is short", 1, 5, 1,
+                     "address space limit reached, heap exhausted", 0, ""});
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySteering, ShortMemoryBinding,
+                         ::testing::Values(Steering{"ModuleSet", true},
+                                           Steering{"FoundByFileName", false}),
+                         [](const ::testing::TestParamInfo<Steering>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace dorvaneu_test
