@@ -2,11 +2,17 @@
 // runtime function must not need memory, so the call is bound and made
 // (the runtime itself may refuse memory, which is no reason to stop), and
 // once memory is back the library works on as before. Each scenario runs in
-// a child process that lowers its own address-space limit.
+// a child process that lowers its own address-space limit, takes what is
+// left in the heap, and refuses (and counts) every further request made
+// through malloc and its relatives while the first binding is made: a look-up
+// that asked for memory at all could, on another day, take a refusal for a
+// missing export.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +27,13 @@
 namespace dorvaneu_test {
 namespace {
 
+std::atomic<bool> gRefusing{false};
+std::atomic<int64_t> gRefused{0};
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' allocators reserve their memory up front and stop the
-// process on the first refusal, so a lowered limit cannot be survived there.
+// process on the first refusal, and they own malloc: the scenario cannot run
+// there.
 constexpr bool kAllocatorRefusesUnderLimit = false;
 #else
 constexpr bool kAllocatorRefusesUnderLimit = true;
@@ -95,7 +105,14 @@ class ShortMemoryBinding : public ::testing::TestWithParam<Steering> {
 };
 
 // Exit codes of the child, each naming what went wrong.
-enum : int { kPassed = 0, kNoHandle = 2, kNotExhausted = 3, kWrongCount = 4, kNotReadBack = 5 };
+enum : int {
+  kPassed = 0,
+  kNoHandle = 2,
+  kNotExhausted = 3,
+  kWrongCount = 4,
+  kNotReadBack = 5,
+  kAskedForMemory = 6
+};
 
 int firstBindingUnderShortMemory(bool setModule) {
   StandinRuntime& runtime = StandinRuntime::instance();
@@ -116,9 +133,15 @@ int firstBindingUnderShortMemory(bool setModule) {
   {
     ShortMemory shortMemory;
     if (!shortMemory.exhausted()) return kNotExhausted;
-    // The first calls of these two runtime functions: each is bound now.
+    // The first call of ZkCharCount: it is bound now, and neither the
+    // binding nor the stand-in's count asks for memory.
+    gRefusing.store(true);
     count = ZkCharCount("four");
-    block = ZkAllocHandle(8);  // the runtime may well have no memory either
+    gRefusing.store(false);
+    if (gRefused.load() != 0) return kAskedForMemory;
+    // The first call of ZkAllocHandle: bound now; the runtime may well have
+    // no memory to give, which is its answer, not a reason to stop.
+    block = ZkAllocHandle(8);
   }
   if (count != 4) return kWrongCount;
   if (block != nullptr) ZkFreeHandle(block);
@@ -130,11 +153,24 @@ int firstBindingUnderShortMemory(bool setModule) {
   return readBack ? kPassed : kNotReadBack;
 }
 
+// Runs the scenario and says on standard error what went wrong, if anything.
+[[noreturn]] void runScenario(bool setModule) {
+  const int outcome = firstBindingUnderShortMemory(setModule);
+  static const char* const kWhy[] = {"",
+                                     "",
+                                     "no module handle for the stand-in\n",
+                                     "the heap could not be exhausted\n",
+                                     "ZkCharCount answered a wrong count\n",
+                                     "the set was not read back once memory was back\n",
+                                     "the first binding asked for memory\n"};
+  std::fputs(kWhy[outcome], stderr);
+  std::_Exit(outcome);
+}
+
 TEST_P(ShortMemoryBinding, FirstBindingSucceedsAndTheLibraryWorksOnceMemoryIsBack) {
   if (!kAllocatorRefusesUnderLimit) GTEST_SKIP() << "the sanitizer's allocator cannot refuse";
   StandinRuntime::instance();  // loaded before the child's limit, as a host would have it
-  EXPECT_EXIT(std::_Exit(firstBindingUnderShortMemory(GetParam().setModule)),
-              ::testing::ExitedWithCode(kPassed), "");
+  EXPECT_EXIT(runScenario(GetParam().setModule), ::testing::ExitedWithCode(kPassed), "");
   // Each child made three export calls and the two runtime calls under the
   // limit, where every allocation was refused.
   recordReliability({"runtime binding: first binding while memory is short", 1, 5, 1,
@@ -150,3 +186,34 @@ INSTANTIATE_TEST_SUITE_P(EverySteering, ShortMemoryBinding,
 
 }  // namespace
 }  // namespace dorvaneu_test
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// This program's own malloc, calloc and realloc, which the C library, the
+// loader and the linked-in library all call: passed on to the C library's
+// allocator, except while refusing. free and the aligned variants stay the
+// C library's.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+namespace {
+bool refuse() {
+  if (!dorvaneu_test::gRefusing.load(std::memory_order_relaxed)) return false;
+  dorvaneu_test::gRefused.fetch_add(1, std::memory_order_relaxed);
+  errno = ENOMEM;
+  return true;
+}
+}  // namespace
+
+__attribute__((visibility("default"))) void* malloc(size_t size) {
+  return refuse() ? nullptr : __libc_malloc(size);
+}
+__attribute__((visibility("default"))) void* calloc(size_t count, size_t size) {
+  return refuse() ? nullptr : __libc_calloc(count, size);
+}
+__attribute__((visibility("default"))) void* realloc(void* block, size_t size) {
+  return refuse() ? nullptr : __libc_realloc(block, size);
+}
+}
+#endif
