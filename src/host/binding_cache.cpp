@@ -5,13 +5,11 @@
 namespace nDORVANE100 {
 namespace {
 
-constexpr uint64_t kStampBits = 0xFFFFFFFFull;
-constexpr uint64_t kClaimed = 1ull << 32;
-constexpr uint64_t kChanging = 1ull << 33;
-constexpr uint64_t kChangeUnit = 1ull << 34;
-constexpr uint64_t kIdentityBits = kStampBits | kClaimed;
-
-constexpr uint64_t identityOf(uint32_t stamp) { return kClaimed | stamp; }
+using binding_slot::identityOf;
+using binding_slot::kChangeUnit;
+using binding_slot::kChanging;
+using binding_slot::kClaimed;
+using binding_slot::kIdentityBits;
 
 // One consistent reading of a slot, or none (`steady` false) when a writer
 // was at work on it.
@@ -88,22 +86,6 @@ tBinding bindDirectly(const tFunctionRecord& record, uint64_t module) {
 }
 
 }  // namespace
-
-tBinding servingSlot(const tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
-  const uint64_t identity = identityOf(stamp);
-  for (const tFunctionSlot& slot : record.slots) {
-    // The reading of readSlot, cut short: a slot with another stamp, or one
-    // being changed, is passed over without reading its other words.
-    const uint64_t state = slot.stamp.load(std::memory_order_acquire);
-    if ((state & (kIdentityBits | kChanging)) != identity) continue;
-    const uint64_t slotModule = slot.module.load(std::memory_order_acquire);
-    const uint64_t function = slot.function.load(std::memory_order_acquire);
-    if (slotModule == module && slot.stamp.load(std::memory_order_relaxed) == state) {
-      return {true, function};
-    }
-  }
-  return {};
-}
 
 tBinding lookUpRecord(tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
   for (tFunctionSlot& slot : record.slots) {

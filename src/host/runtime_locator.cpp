@@ -3,9 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "host/binding_settings.h"
 #include "platform/module.h"
-#include "platform/thread_slot.h"
 
 namespace nDORVANE100 {
 namespace {
@@ -84,25 +82,12 @@ void* runtimeModuleByFileName() {
   return found;
 }
 
-// Steps 3 to 5 of the search, kept out of line so that a call served by a
-// setting carries none of their registers.
-[[gnu::noinline]] void* searchUnsetRuntime() {
+}  // namespace
+
+void* searchUnsetRuntimeModule() noexcept {
   void* executable = platform::mainExecutable();
   if (executableServes(executable)) return executable;
   return runtimeModuleByFileName();
-}
-
-}  // namespace
-
-void* locateRuntimeModule() noexcept {
-  // Relaxed loads: each setting is one word, published on its own; nothing
-  // else is read through it.
-  const uint32_t tlsIndex = gRuntimeTlsIndex.load(std::memory_order_relaxed);
-  if (tlsIndex != platform::kNoThreadSlot) {
-    if (void* module = platform::readThreadSlot(tlsIndex)) return module;
-  }
-  if (void* module = gRuntimeModule.load(std::memory_order_relaxed)) return module;
-  return searchUnsetRuntime();
 }
 
 }  // namespace nDORVANE100

@@ -26,6 +26,18 @@ TEST_F(LocatorTest, LoadedRuntimeIsFoundByItsFirstNameThenItsSecond) {
   EXPECT_EQ(locateRuntimeModule(), second.handle());
 }
 
+TEST_F(LocatorTest, ModuleFoundByNameIsNotAnsweredOnceUnloaded) {
+  auto runtime = std::make_unique<RuntimeCopy>("zkrt");
+  void* where = runtime->handle();
+  EXPECT_EQ(locateRuntimeModule(), where);
+  EXPECT_EQ(locateRuntimeModule(), where);  // the same answer, asked again
+  runtime.reset();
+  // Another module, quite possibly loaded where the runtime was: the
+  // remembered answer must not outlive the module it named.
+  RuntimeCopy other("zkrt_fleet_1");
+  EXPECT_EQ(locateRuntimeModule(), nullptr);
+}
+
 TEST_F(LocatorTest, ThreadSlotThenModuleSettingComeBeforeTheSearch) {
   RuntimeCopy loaded("zkrt");
   RuntimeCopy setting("zkrt_fleet_1");
