@@ -11,13 +11,15 @@
 
 extern "C" {
 
-#define PROBE_FUNCTION(n) \
-  PROBE_EXPORT int probe_##n() { return n; }
-#define PROBE_TEN(d)                                                                  \
-  PROBE_FUNCTION(d##0)                                                                \
-  PROBE_FUNCTION(d##1)                                                                \
-  PROBE_FUNCTION(d##2) PROBE_FUNCTION(d##3) PROBE_FUNCTION(d##4) PROBE_FUNCTION(d##5) \
-      PROBE_FUNCTION(d##6) PROBE_FUNCTION(d##7) PROBE_FUNCTION(d##8) PROBE_FUNCTION(d##9)
+// Kept as written: clang-format reflows these macros differently on every
+// pass.
+// clang-format off
+#define PROBE_FUNCTION(n) PROBE_EXPORT int probe_##n() { return n; }
+#define PROBE_TEN(d) \
+  PROBE_FUNCTION(d##0) PROBE_FUNCTION(d##1) PROBE_FUNCTION(d##2) PROBE_FUNCTION(d##3) \
+  PROBE_FUNCTION(d##4) PROBE_FUNCTION(d##5) PROBE_FUNCTION(d##6) PROBE_FUNCTION(d##7) \
+  PROBE_FUNCTION(d##8) PROBE_FUNCTION(d##9)
+// clang-format on
 PROBE_TEN(1)
 PROBE_TEN(2)
 PROBE_TEN(3)

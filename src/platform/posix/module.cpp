@@ -92,7 +92,7 @@ tExtent segmentHolding(const dl_phdr_info& info, uintptr_t address) {
 // some architectures') as the file has it, so both forms occur: a value that
 // already lies in a segment is an address; one that lies in a segment once
 // biased is a file address; anything else is no address.
-uintptr_t addressOf(const dl_phdr_info& info, ElfW(Addr) value) {
+uintptr_t addressOf(const dl_phdr_info& info, uintptr_t value) {
   if (segmentHolding(info, value).end != 0) return value;
   const uintptr_t biased = info.dlpi_addr + value;
   if (segmentHolding(info, biased).end != 0) return biased;
@@ -205,8 +205,9 @@ uint32_t sysvHashOf(const char* name) {
 }
 
 // Layout: nbuckets, symoffset, bloom words, bloom shift; the bloom filter
-// (address-sized words); nbuckets bucket words; then one chain word per
-// symbol from symoffset on, its low bit marking the end of a chain.
+// (words of the ELF class's address size, which is the native pointer size:
+// uintptr_t); nbuckets bucket words; then one chain word per symbol from
+// symoffset on, its low bit marking the end of a chain.
 uintptr_t findByGnuHash(const dl_phdr_info& info, const tSymbolTables& tables, const char* name,
                         size_t nameBytes) {
   const tExtent extent = segmentHolding(info, tables.gnuHash);
@@ -218,22 +219,21 @@ uintptr_t findByGnuHash(const dl_phdr_info& info, const tSymbolTables& tables, c
   const uint32_t bloomShift = header[3];
   if (bucketCount == 0 || bloomWords == 0) return 0;
   const uintptr_t bloom = tables.gnuHash + 4 * sizeof(uint32_t);
-  const uintptr_t buckets = bloom + size_t{bloomWords} * sizeof(ElfW(Addr));
-  const uintptr_t chains = buckets + size_t{bucketCount} * sizeof(uint32_t);
+  const uintptr_t buckets = bloom + static_cast<size_t>(bloomWords) * sizeof(uintptr_t);
+  const uintptr_t chains = buckets + static_cast<size_t>(bucketCount) * sizeof(uint32_t);
   if (!extent.holds(bloom, chains - bloom)) return 0;
 
   const uint32_t hash = gnuHashOf(name);
-  constexpr uint32_t kWordBits = 8 * sizeof(ElfW(Addr));
-  const ElfW(Addr) word =
-      reinterpret_cast<const ElfW(Addr)*>(bloom)[(hash / kWordBits) % bloomWords];
-  const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kWordBits)) |
-                          (ElfW(Addr){1} << ((hash >> (bloomShift % kWordBits)) % kWordBits));
+  constexpr uint32_t kWordBits = 8 * sizeof(uintptr_t);
+  const uintptr_t word = reinterpret_cast<const uintptr_t*>(bloom)[(hash / kWordBits) % bloomWords];
+  const uintptr_t mask = (uintptr_t{1} << (hash % kWordBits)) |
+                         (uintptr_t{1} << ((hash >> (bloomShift % kWordBits)) % kWordBits));
   if ((word & mask) != mask) return 0;
 
   uint32_t index = reinterpret_cast<const uint32_t*>(buckets)[hash % bucketCount];
   if (index < firstHashed) return 0;  // empty bucket
   for (;; ++index) {
-    const uintptr_t link = chains + size_t{index - firstHashed} * sizeof(uint32_t);
+    const uintptr_t link = chains + static_cast<size_t>(index - firstHashed) * sizeof(uint32_t);
     if (!extent.holds(link, sizeof(uint32_t))) return 0;
     const uint32_t chained = *reinterpret_cast<const uint32_t*>(link);
     if ((chained | 1u) == (hash | 1u)) {
@@ -256,7 +256,8 @@ uintptr_t findBySysvHash(const dl_phdr_info& info, const tSymbolTables& tables, 
   const uint32_t chainCount = words[1];
   if (bucketCount == 0) return 0;
   if (!extent.holds(tables.sysvHash,
-                    (2 + size_t{bucketCount} + size_t{chainCount}) * sizeof(uint32_t))) {
+                    (2 + static_cast<size_t>(bucketCount) + static_cast<size_t>(chainCount)) *
+                        sizeof(uint32_t))) {
     return 0;
   }
   const uint32_t* buckets = words + 2;
