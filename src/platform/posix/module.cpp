@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -466,7 +467,14 @@ uint32_t moduleStamp(tModule module) noexcept {
     if (note[0] != 4 || note[1] < 4 || note[2] != NT_GNU_BUILD_ID || note[3] != gnuNoteName()) {
       break;  // another module lies there now
     }
-    return stampFrom(base + (entry & kOffsetBits) + kNoteHeaderBytes, 4);
+    // The first four bytes of the id, little-endian: one load on such a
+    // machine.
+    uint32_t stamp = 0;
+    std::memcpy(&stamp,
+                reinterpret_cast<const void*>(base + (entry & kOffsetBits) + kNoteHeaderBytes),
+                sizeof stamp);
+    if constexpr (std::endian::native == std::endian::big) stamp = __builtin_bswap32(stamp);
+    return stamp;
   }
   return stampOfUnremembered(base);
 }
