@@ -171,10 +171,11 @@ TEST_P(ShortMemoryBinding, FirstBindingSucceedsAndTheLibraryWorksOnceMemoryIsBac
   if (!kAllocatorRefusesUnderLimit) GTEST_SKIP() << "the sanitizer's allocator cannot refuse";
   StandinRuntime::instance();  // loaded before the child's limit, as a host would have it
   EXPECT_EXIT(runScenario(GetParam().setModule), ::testing::ExitedWithCode(kPassed), "");
-  // Each child made three export calls and the two runtime calls under the
-  // limit, where every allocation was refused.
-  recordReliability({"runtime binding: first binding while memory is short", 1, 5, 1,
-                     "address space limit reached, heap exhausted", 0, ""});
+  // The child made three export calls; the two first bindings were made
+  // with the address space at its limit and the heap exhausted.
+  recordReliability({"runtime binding: first binding while memory is short", 1, 3, 2,
+                     "first binding with the address space at its limit and the heap exhausted", 0,
+                     ""});
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySteering, ShortMemoryBinding,
