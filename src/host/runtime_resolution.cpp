@@ -3,9 +3,7 @@
 #include <cstdio>
 
 #include "host/binding_cache.h"
-#include "host/runtime_locator.h"
 #include "platform/fatal.h"
-#include "platform/module.h"
 
 namespace nDORVANE100 {
 
@@ -42,13 +40,9 @@ namespace {
 
 }  // namespace
 
-namespace {
-
 // Everything after a look-up that found no slot serving the module: claim,
-// re-bind or take over a slot, or stop. Out of line, so that the call served
-// from its slot carries none of it.
-[[gnu::noinline]] void* bindRuntimeFunction(tFunctionRecord& record, uint64_t module,
-                                            uint32_t stamp) {
+// re-bind or take over a slot, or stop.
+void* bindRuntimeFunction(tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
   tBinding binding = lookUpRecord(record, module, stamp);
   if (!binding.served) {
     binding = takeOverUnloadedSlot(record, module, stamp);
@@ -61,19 +55,6 @@ namespace {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(binding.function));
 }
 
-}  // namespace
-
-void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
-  void* located = locateRuntimeModule();
-  if (located == nullptr) platform::endProcessWithMessage(noRuntimeMessage());
-
-  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(located));
-  const uint32_t stamp = platform::moduleStamp(located);
-  const tBinding cached = servingSlot(record, module, stamp);
-  if (cached.served && cached.function != 0) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(cached.function));
-  }
-  return bindRuntimeFunction(record, module, stamp);
-}
+void stopWithoutRuntime() noexcept { platform::endProcessWithMessage(noRuntimeMessage()); }
 
 }  // namespace nDORVANE100
