@@ -38,6 +38,9 @@ pthread_key_t threadSlot() {
 }
 
 void bind(Binding binding) {
+  // Loaded first whatever the order of the benchmarks: with neither setting
+  // made, the library finds the runtime only when it is in the process.
+  leanRuntime();
   SetZKRTModule(binding == Binding::kModule ? leanRuntimeImage() : nullptr);
   pthread_setspecific(threadSlot(), binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);
   SetZKRTTLSIndex(binding == Binding::kThreadSlot ? static_cast<uint32_t>(threadSlot())
