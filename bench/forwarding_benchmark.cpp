@@ -33,6 +33,9 @@ uint32_t threadSlot() {
 }
 
 void bind(Binding binding) {
+  // Loaded first whatever the order of the benchmarks: with neither setting
+  // made, the library finds the runtime only when it is in the process.
+  leanRuntime();
   SetZKRTModule(binding == Binding::kModule ? leanRuntimeImage() : nullptr);
   dorvaneu_hostkit::setThreadSlot(threadSlot(),
                                   binding == Binding::kThreadSlot ? leanRuntimeImage() : nullptr);

@@ -32,6 +32,8 @@ DEFAULT_BINARIES = [os.path.join(HERE, "..", "build", "linux-bench", "bin", name
 #               (at most the limit: at least 1/limit of the baseline's
 #               aggregate throughput); the one-thread run is reported
 #   difference  export time - baseline time, in ns, must not exceed the limit
+#   time        export time, in ns, must not exceed the limit (the baseline
+#               is listed beside it)
 #   memory      export bytes per element / baseline bytes per element
 TARGETS = {
     "sets.exists_hit": ("ratio", 1.25, 0),
@@ -45,7 +47,7 @@ TARGETS = {
     "registry.mixed": ("throughput", 0.33, None),
     "runtime.forward_module": ("difference", 5.0, None),
     "runtime.forward_tls": ("difference", 5.0, None),
-    "runtime.forward_none": ("report", None, None),
+    "runtime.forward_none": ("time", 200.0, None),
     "mutexes.uncontended": ("ratio", 1.5, None),
     "mutexes.uncontended_try": ("ratio", 0.9, 0),
     "mutexes.ping_pong": ("ratio", 1.5, None),
@@ -205,6 +207,11 @@ def report(entries, complete):
             value = export_value / baseline_value if baseline_value else None
             cells = (format_number(export_value), format_number(baseline_value), format_number(value, 2))
             target = "<= %.2fx bytes/element" % limit
+        elif kind == "time":
+            value = export_ns
+            cells = (format_number(export_ns), format_number(baseline_ns),
+                     format_number(export_ns / baseline_ns if baseline_ns else None, 2))
+            target = "<= %.0f ns" % limit
         elif kind == "difference":
             value = export_ns - baseline_ns if baseline_ns is not None else None
             cells = (format_number(export_ns), format_number(baseline_ns), "+%s ns" % format_number(value))

@@ -5,13 +5,11 @@
 namespace nDORVANE100 {
 namespace {
 
-constexpr uint64_t kStampBits = 0xFFFFFFFFull;
-constexpr uint64_t kClaimed = 1ull << 32;
-constexpr uint64_t kChanging = 1ull << 33;
-constexpr uint64_t kChangeUnit = 1ull << 34;
-constexpr uint64_t kIdentityBits = kStampBits | kClaimed;
-
-constexpr uint64_t identityOf(uint32_t stamp) { return kClaimed | stamp; }
+using binding_slot::identityOf;
+using binding_slot::kChangeUnit;
+using binding_slot::kChanging;
+using binding_slot::kClaimed;
+using binding_slot::kIdentityBits;
 
 // One consistent reading of a slot, or none (`steady` false) when a writer
 // was at work on it.

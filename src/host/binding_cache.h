@@ -28,6 +28,7 @@
 // module and uses that address for this one call, without storing it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "host/function_records.h"
@@ -39,6 +40,42 @@ struct tBinding {
   bool served = false;    // a slot serves the module (or the name was bound directly)
   uint64_t function = 0;  // the module's address for the name; 0 when it exports none
 };
+
+// The bits of a slot's state word, as described above.
+namespace binding_slot {
+inline constexpr uint64_t kStampBits = 0xFFFFFFFFull;
+inline constexpr uint64_t kClaimed = 1ull << 32;
+inline constexpr uint64_t kChanging = 1ull << 33;
+inline constexpr uint64_t kChangeUnit = 1ull << 34;
+inline constexpr uint64_t kIdentityBits = kStampBits | kClaimed;
+
+constexpr uint64_t identityOf(uint32_t stamp) { return kClaimed | stamp; }
+}  // namespace binding_slot
+
+// The slot that serves `module` with `stamp` right now, found by reading
+// alone (a slot being changed is passed over); not served when none does.
+// What every forwarded call tries first, inline: it writes nothing, so
+// threads that call at once never contend for a cache line.
+inline tBinding servingSlot(const tFunctionRecord& record, uint64_t module,
+                            uint32_t stamp) noexcept {
+  using binding_slot::kChanging;
+  using binding_slot::kIdentityBits;
+  const uint64_t identity = binding_slot::identityOf(stamp);
+  for (const tFunctionSlot& slot : record.slots) {
+    // The reading of the protocol above, cut short: a slot with another
+    // stamp, or one being changed, is passed over without reading its other
+    // words. Acquire on the state word and on both data words, then the
+    // state word again (see binding_cache.cpp, readSlot).
+    const uint64_t state = slot.stamp.load(std::memory_order_acquire);
+    if ((state & (kIdentityBits | kChanging)) != identity) continue;
+    const uint64_t slotModule = slot.module.load(std::memory_order_acquire);
+    const uint64_t function = slot.function.load(std::memory_order_acquire);
+    if (slotModule == module && slot.stamp.load(std::memory_order_relaxed) == state) {
+      return {true, function};
+    }
+  }
+  return {};
+}
 
 // Looks the record up for module `module` with stamp `stamp`: answers the
 // slot that serves the pair, re-binds a slot whose module or stamp alone

@@ -3,9 +3,7 @@
 #include <cstdio>
 
 #include "host/binding_cache.h"
-#include "host/runtime_locator.h"
 #include "platform/fatal.h"
-#include "platform/module.h"
 
 namespace nDORVANE100 {
 
@@ -42,12 +40,9 @@ namespace {
 
 }  // namespace
 
-void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
-  void* located = locateRuntimeModule();
-  if (located == nullptr) platform::endProcessWithMessage(noRuntimeMessage());
-
-  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(located));
-  const uint32_t stamp = platform::moduleStamp(located);
+// Everything after a look-up that found no slot serving the module: claim,
+// re-bind or take over a slot, or stop.
+void* bindRuntimeFunction(tFunctionRecord& record, uint64_t module, uint32_t stamp) noexcept {
   tBinding binding = lookUpRecord(record, module, stamp);
   if (!binding.served) {
     binding = takeOverUnloadedSlot(record, module, stamp);
@@ -59,5 +54,7 @@ void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
   if (binding.function == 0) endProcessFor(record.name, false);
   return reinterpret_cast<void*>(static_cast<uintptr_t>(binding.function));
 }
+
+void stopWithoutRuntime() noexcept { platform::endProcessWithMessage(noRuntimeMessage()); }
 
 }  // namespace nDORVANE100

@@ -2,7 +2,9 @@
 // the host's module setting, then the executable, then the loaded runtime
 // module under its first and second name; and the stop when there is none.
 // No test here leaves a runtime module loaded.
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "binding_fixture.h"
 #include "host/runtime_interface.h"
@@ -24,6 +26,43 @@ TEST_F(LocatorTest, LoadedRuntimeIsFoundByItsFirstNameThenItsSecond) {
   EXPECT_EQ(locateRuntimeModule(), first->handle());
   first.reset();
   EXPECT_EQ(locateRuntimeModule(), second.handle());
+}
+
+TEST_F(LocatorTest, ModuleFoundByNameIsNotAnsweredOnceUnloaded) {
+  auto runtime = std::make_unique<RuntimeCopy>("zkrt");
+  void* where = runtime->handle();
+  EXPECT_EQ(locateRuntimeModule(), where);
+  EXPECT_EQ(locateRuntimeModule(), where);  // the same answer, asked again
+  runtime.reset();
+  // Another module, quite possibly loaded where the runtime was: the
+  // remembered answer must not outlive the module it named.
+  RuntimeCopy other("zkrt_fleet_1");
+  EXPECT_EQ(locateRuntimeModule(), nullptr);
+}
+
+TEST_F(LocatorTest, ThreadsSearchingWhileModulesComeAndGoGetTheRuntime) {
+  RuntimeCopy runtime("zkrt");
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> wrong{0};
+  std::atomic<int64_t> searches{0};
+  std::vector<std::thread> searchers;
+  for (int thread = 0; thread < 4; ++thread) {
+    searchers.emplace_back([&] {
+      while (!done.load()) {
+        if (locateRuntimeModule() != runtime.handle()) wrong.fetch_add(1);
+        searches.fetch_add(1);
+      }
+    });
+  }
+  // Every load and unload moves the module list on, so the searchers keep
+  // searching again and rewriting the answer they share.
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    RuntimeCopy passing("zkrt_fleet_2");
+  }
+  while (searches.load() < 1000) std::this_thread::yield();
+  done.store(true);
+  for (auto& searcher : searchers) searcher.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(LocatorTest, ThreadSlotThenModuleSettingComeBeforeTheSearch) {

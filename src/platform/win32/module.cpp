@@ -39,6 +39,10 @@ bool isModuleLoaded(tModule module) noexcept {
   return GetModuleFileNameA(static_cast<HMODULE>(module), fileName, kFileNameRoom) != 0;
 }
 
+// The loader keeps no count of its changes that could be read cheaply, so
+// every search by name is made afresh.
+uint64_t moduleListGeneration() noexcept { return 0; }
+
 uint32_t moduleStamp(tModule module) noexcept {
   const auto* image = static_cast<const unsigned char*>(module);
   int32_t ntHeaders = 0;
