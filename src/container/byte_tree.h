@@ -194,32 +194,12 @@ class tByteTree {
   }
 
   static size_t leafLowerBound(const tLeaf* leaf, const tProbe& probe) {
-    size_t low = 0;
-    size_t high = leaf->count;
-    while (low < high) {
-      const size_t middle = (low + high) / 2;
-      if (compareKey(probe, leaf->keys[middle]) > 0) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
+    return slotsBefore<false>(leaf->keys, leaf->count, probe);
   }
 
   // The child that holds `probe`: the number of separators at or below it.
   static size_t innerChild(const tInner* inner, const tProbe& probe) {
-    size_t low = 0;
-    size_t high = inner->count - 1u;
-    while (low < high) {
-      const size_t middle = (low + high) / 2;
-      if (compareKey(probe, inner->separators[middle]) >= 0) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
+    return slotsBefore<true>(inner->separators, inner->count - 1u, probe);
   }
 
   void descend(const tProbe& probe, tPath& path) const {

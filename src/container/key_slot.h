@@ -129,6 +129,35 @@ inline int compareKey(const tProbe& probe, const tKeySlot& slot) {
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// Whether the key of `slot` sorts before `probe` (orEqual: or equals it).
+// Written without branches for two short keys, the common case, so that a
+// search over a node is not held up by mispredicted branches; keys whose
+// first eight bytes agree and one of which is long take compareKey.
+template <bool kOrEqual>
+inline bool slotBefore(const tKeySlot& slot, const tProbe& probe) {
+  const bool highEqual = slot.high == probe.high;
+  if (highEqual && (probe.isLong() || slot.isLong())) {
+    return kOrEqual ? compareKey(probe, slot) >= 0 : compareKey(probe, slot) > 0;
+  }
+  const bool lowBefore = kOrEqual ? slot.low <= probe.low : slot.low < probe.low;
+  return (slot.high < probe.high) | (highEqual & lowBefore);
+}
+
+// The number of the `count` ascending slots that sort before `probe`
+// (orEqual: or equal it), by a binary search whose steps are conditional
+// moves rather than branches.
+template <bool kOrEqual>
+inline size_t slotsBefore(const tKeySlot* slots, size_t count, const tProbe& probe) {
+  if (count == 0) return 0;
+  const tKeySlot* base = slots;
+  while (count > 1) {
+    const size_t half = count / 2;
+    base += slotBefore<kOrEqual>(base[half], probe) ? half : 0;
+    count -= half;
+  }
+  return static_cast<size_t>(base - slots) + (slotBefore<kOrEqual>(*base, probe) ? 1 : 0);
+}
+
 // The slot of a short key.
 inline tKeySlot shortKeySlot(const tProbe& probe) { return {probe.high, probe.low}; }
 
