@@ -29,6 +29,7 @@
 // Not thread-safe: the registries hold their lock around every call.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ namespace nDORVANE100 {
 
 // The payload of a set's keys: nothing.
 struct tNoPayload {
-  void* heapBlock() const { return nullptr; }
+  static void* heapBlock() { return nullptr; }
 };
 
 // Node size in bytes, chosen by measurement (bench/README.md, "Node size of
@@ -171,6 +172,8 @@ class tByteTree {
       blocks[taken++] = block;
       return block;
     }
+    // next() hands out, in order, the blocks allocated after this call.
+    void startNodes() { used = taken; }
     void* next() { return blocks[used++]; }
     void commit() { taken = 0; }
 
@@ -192,6 +195,10 @@ class tByteTree {
   static const tPayload* payloadAt(const tLeaf* leaf, size_t i) {
     return payloadAt(const_cast<tLeaf*>(leaf), i);
   }
+
+  // insert's way when the leaf is full; `pending` holds the key's block.
+  tPayload* splitAndInsert(const tPath& path, tPending& pending, const tKeySlot& slot,
+                           const tPayload& payload);
 
   static size_t leafLowerBound(const tLeaf* leaf, const tProbe& probe) {
     return slotsBefore<false>(leaf->keys, leaf->count, probe);
@@ -271,8 +278,8 @@ class tByteTree {
     std::memmove(inner->separators + at + 1, inner->separators + at,
                  separatorsAfter * sizeof(tKeySlot));
     inner->separators[at] = separator;
-    std::memmove(inner->children + at + 2, inner->children + at + 1,
-                 separatorsAfter * sizeof(tNode*));
+    std::copy_backward(inner->children + at + 1, inner->children + inner->count,
+                       inner->children + inner->count + 1);
     inner->children[at + 1] = child;
     ++inner->count;
   }
@@ -323,16 +330,15 @@ class tByteTree {
     separators[at] = separator;
     std::memcpy(separators + at + 1, inner->separators + at,
                 (kInnerCapacity - 1 - at) * sizeof(tKeySlot));
-    std::memcpy(children, inner->children, (at + 1) * sizeof(tNode*));
+    std::copy(inner->children, inner->children + at + 1, children);
     children[at + 1] = child;
-    std::memcpy(children + at + 2, inner->children + at + 1,
-                (kInnerCapacity - 1 - at) * sizeof(tNode*));
+    std::copy(inner->children + at + 1, inner->children + kInnerCapacity, children + at + 2);
     const size_t rightChildren = kInnerCapacity + 1 - leftChildren;
     std::memcpy(inner->separators, separators, (leftChildren - 1) * sizeof(tKeySlot));
-    std::memcpy(inner->children, children, leftChildren * sizeof(tNode*));
+    std::copy(children, children + leftChildren, inner->children);
     std::memcpy(right->separators, separators + leftChildren,
                 (rightChildren - 1) * sizeof(tKeySlot));
-    std::memcpy(right->children, children + leftChildren, rightChildren * sizeof(tNode*));
+    std::copy(children + leftChildren, children + kInnerCapacity + 1, right->children);
     inner->count = static_cast<uint16_t>(leftChildren);
     right->count = static_cast<uint16_t>(rightChildren);
     return separators[leftChildren - 1];
@@ -347,8 +353,7 @@ class tByteTree {
       std::memmove(inner->separators + separator, inner->separators + separator + 1,
                    (inner->count - 2u - separator) * sizeof(tKeySlot));
     }
-    std::memmove(inner->children + at, inner->children + at + 1,
-                 (inner->count - 1u - at) * sizeof(tNode*));
+    std::copy(inner->children + at + 1, inner->children + inner->count, inner->children + at);
     --inner->count;
   }
 
@@ -380,13 +385,13 @@ class tByteTree {
       // The parent's separator comes down between the two halves.
       a->separators[a->count - 1] = parent->separators[at];
       std::memcpy(a->separators + a->count, b->separators, (b->count - 1u) * sizeof(tKeySlot));
-      std::memcpy(a->children + a->count, b->children, b->count * sizeof(tNode*));
+      std::copy(b->children, b->children + b->count, a->children + a->count);
       a->count = static_cast<uint16_t>(a->count + b->count);
     }
     std::memmove(parent->separators + at, parent->separators + at + 1,
                  (parent->count - 2u - at) * sizeof(tKeySlot));
-    std::memmove(parent->children + at + 1, parent->children + at + 2,
-                 (parent->count - 2u - at) * sizeof(tNode*));
+    std::copy(parent->children + at + 2, parent->children + parent->count,
+              parent->children + at + 1);
     --parent->count;
     released.add(right);
     return true;
@@ -417,11 +422,40 @@ class tByteTree {
     }
   }
 
-  static size_t nodesBelow(const tNode* node) {
-    if (node->leaf) return 1;
-    const auto* inner = static_cast<const tInner*>(node);
-    size_t nodes = 1;
-    for (size_t i = 0; i < inner->count; ++i) nodes += nodesBelow(inner->children[i]);
+  // Calls visit(node) for every node below and including `top`, children
+  // before their parent, so that visit may free what it is given.
+  template <typename tVisit>
+  static void forEachNode(tNode* top, tVisit&& visit) {
+    if (top->leaf) {
+      visit(top);
+      return;
+    }
+    tInner* stack[kMaxHeight];
+    size_t next[kMaxHeight];
+    stack[0] = static_cast<tInner*>(top);
+    next[0] = 0;
+    size_t depth = 1;
+    while (depth > 0) {
+      tInner* inner = stack[depth - 1];
+      if (next[depth - 1] == inner->count) {
+        visit(inner);
+        --depth;
+        continue;
+      }
+      tNode* child = inner->children[next[depth - 1]++];
+      if (child->leaf) {
+        visit(child);
+      } else {
+        stack[depth] = static_cast<tInner*>(child);
+        next[depth] = 0;
+        ++depth;
+      }
+    }
+  }
+
+  static size_t nodesBelow(tNode* top) {
+    size_t nodes = 0;
+    forEachNode(top, [&](tNode*) { ++nodes; });
     return nodes;
   }
 
@@ -436,13 +470,12 @@ class tByteTree {
       auto* inner = static_cast<tInner*>(node);
       for (size_t i = 0; i + 1 < inner->count; ++i)
         ::operator delete(inner->separators[i].heapBlock());
-      for (size_t i = 0; i < inner->count; ++i) destroyNode(inner->children[i]);
     }
     ::operator delete(node);
   }
 
   void destroy() {
-    if (root != nullptr) destroyNode(root);
+    if (root != nullptr) forEachNode(root, destroyNode);
     root = nullptr;
     count = 0;
   }
@@ -462,32 +495,32 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
   }
   tPending pending;
   tLongKey* keyBlock = nullptr;
-  if (probe.isLong()) keyBlock = newLongKey(key);
-  // Owned by `pending` until the insertion is committed.
-  struct tKeyOwner {
-    tLongKey*& block;
-    ~tKeyOwner() { ::operator delete(block); }
-  } keyOwner{keyBlock};
+  if (probe.isLong()) keyBlock = copyLongKey(pending.allocate(longKeyBytes(key)), key);
   const tKeySlot slot = keySlot(probe, keyBlock);
-
+  tPayload* inserted = nullptr;
   if (root == nullptr) {
     tLeaf* leaf = newLeaf(pending.allocate(sizeof(tLeaf)));
+    pending.commit();
     insertIntoLeaf(leaf, 0, slot, payload);
     root = leaf;
+    inserted = payloadAt(leaf, 0);
+  } else if (path.leaf->count < kLeafCapacity) {
     pending.commit();
-    keyBlock = nullptr;
-    count = 1;
-    return {payloadAt(leaf, 0), true};
+    insertIntoLeaf(path.leaf, path.position, slot, payload);
+    inserted = payloadAt(path.leaf, path.position);
+  } else {
+    inserted = splitAndInsert(path, pending, slot, payload);
   }
+  ++count;
+  return {inserted, true};
+  // The analyser loses the key's block once its address is packed into the
+  // slot's integer word (key_slot.h); the slot in the leaf owns it.
+}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
 
-  tLeaf* leaf = path.leaf;
-  if (leaf->count < kLeafCapacity) {
-    insertIntoLeaf(leaf, path.position, slot, payload);
-    keyBlock = nullptr;
-    ++count;
-    return {payloadAt(leaf, path.position), true};
-  }
-
+template <typename tPayload, size_t kNodeBytes>
+tPayload* tByteTree<tPayload, kNodeBytes>::splitAndInsert(const tPath& path, tPending& pending,
+                                                          const tKeySlot& slot,
+                                                          const tPayload& payload) {
   // The leaf splits, and so does every full inner node above it; when all
   // of them are full, the tree grows a new root. Everything is allocated
   // before any node changes.
@@ -498,11 +531,13 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
   }
   const bool newRoot = fullAbove == path.depth;
   if (newRoot && path.depth + 1 >= kMaxHeight) throw std::bad_alloc();
+  pending.startNodes();
   pending.allocate(sizeof(tLeaf));
   for (size_t i = 0; i < fullAbove + (newRoot ? 1 : 0); ++i) pending.allocate(sizeof(tInner));
 
   // Keys added in ascending order fill the nodes on the right edge
   // completely instead of leaving every node half full.
+  tLeaf* leaf = path.leaf;
   const bool rightEdge = leaf->next == nullptr && path.position == leaf->count;
   const size_t leftCount = rightEdge ? kLeafCapacity : (kLeafCapacity + 1) / 2;
   auto entry = [&](size_t i) -> const tKeySlot& {
@@ -515,18 +550,14 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
       separatorText(entry(leftCount - 1), entry(leftCount), separatorBuffer);
   const tProbe separatorProbe(separatorKey);
   tLongKey* separatorBlock = nullptr;
-  if (separatorProbe.isLong())
-    separatorBlock =
-        static_cast<tLongKey*>(pending.allocate(sizeof(tLongKey) + separatorKey.size()));
-  if (separatorBlock != nullptr) {
-    separatorBlock->length = separatorKey.size();
-    std::memcpy(separatorBlock->bytes(), separatorKey.data(), separatorKey.size());
+  if (separatorProbe.isLong()) {
+    separatorBlock = copyLongKey(pending.allocate(longKeyBytes(separatorKey)), separatorKey);
   }
   const tKeySlot separator = keySlot(separatorProbe, separatorBlock);
 
-  // From here on nothing can fail.
+  // From here on nothing can fail; every pending block becomes part of
+  // the tree.
   pending.commit();
-  keyBlock = nullptr;
   tLeaf* rightLeaf = newLeaf(pending.next());
   tPayload* inserted = splitLeaf(leaf, rightLeaf, path.position, leftCount, slot, payload);
   tKeySlot upSeparator = separator;
@@ -552,8 +583,7 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
     top->separators[0] = upSeparator;
     root = top;
   }
-  ++count;
-  return {inserted, true};
+  return inserted;
 }
 
 template <typename tPayload, size_t kNodeBytes>

@@ -77,9 +77,9 @@ class tItemSlot {
 
  private:
   tLongItem* longItem() const {
-    tLongItem* block = nullptr;
-    std::memcpy(&block, raw, sizeof block);
-    return block;
+    uintptr_t address = 0;
+    std::memcpy(&address, raw, sizeof address);
+    return reinterpret_cast<tLongItem*>(address);
   }
   size_t longLength() const {
     uint64_t length = 0;
@@ -94,7 +94,8 @@ class tItemSlot {
   void setLong(tLongItem* block, std::string_view item) {
     std::memcpy(block->bytes(), item.data(), item.size());
     const uint64_t length = item.size();
-    std::memcpy(raw, &block, sizeof block);
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    std::memcpy(raw, &address, sizeof address);
     std::memcpy(raw + 8, &length, 7);
     raw[15] = kLongItemTag;
   }

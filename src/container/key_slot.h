@@ -161,13 +161,21 @@ inline size_t slotsBefore(const tKeySlot* slots, size_t count, const tProbe& pro
 // The slot of a short key.
 inline tKeySlot shortKeySlot(const tProbe& probe) { return {probe.high, probe.low}; }
 
+// The size of the heap block of a long key.
+inline size_t longKeyBytes(std::string_view key) { return sizeof(tLongKey) + key.size(); }
+
+// Writes `key` into `block` (of longKeyBytes(key) bytes).
+inline tLongKey* copyLongKey(void* block, std::string_view key) {
+  auto* copy = static_cast<tLongKey*>(block);
+  copy->length = key.size();
+  std::memcpy(copy->bytes(), key.data(), key.size());
+  return copy;
+}
+
 // A heap block holding `key`, not yet owned by any slot; throws
 // std::bad_alloc when memory is refused.
 inline tLongKey* newLongKey(std::string_view key) {
-  auto* block = static_cast<tLongKey*>(::operator new(sizeof(tLongKey) + key.size()));
-  block->length = key.size();
-  std::memcpy(block->bytes(), key.data(), key.size());
-  return block;
+  return copyLongKey(::operator new(longKeyBytes(key)), key);
 }
 
 // The slot of `probe`'s key; a long key takes `block` (from newLongKey).
