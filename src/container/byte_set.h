@@ -36,6 +36,7 @@ class tByteSet {
   }
 
   size_t nodeCount() const { return tree.nodeCount(); }
+  static constexpr size_t keysPerLeaf() { return tByteTree<tNoPayload>::keysPerLeaf(); }
 
  private:
   tByteTree<tNoPayload> tree;

@@ -51,7 +51,7 @@ struct tNoPayload {
 
 // Node size in bytes, chosen by measurement (bench/README.md, "Node size of
 // the containers").
-inline constexpr size_t kTreeNodeBytes = 512;
+inline constexpr size_t kTreeNodeBytes = 1024;
 
 template <typename tPayload, size_t kNodeBytes = kTreeNodeBytes>
 class tByteTree {
@@ -111,6 +111,9 @@ class tByteTree {
         visit(slotKey(leaf->keys[i], buffer), *payloadAt(leaf, i));
     }
   }
+
+  // How many keys a leaf holds at most. For tests.
+  static constexpr size_t keysPerLeaf() { return kLeafCapacity; }
 
   // The number of nodes: what the tree holds besides its keys' and
   // payloads' own blocks. For tests.

@@ -132,21 +132,22 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ByteMapModel, ::testing::Values(7, 8, 99));
 // the nodes on the right edge instead of leaving each half full; removing
 // them from the front merges the nodes back.
 TEST(ByteSetGrowth, AscendingKeysFillTheirNodes) {
+  constexpr size_t kKeys = 100000;
+  // Full leaves, plus a tenth for the inner nodes above them.
+  auto fullTree = [](size_t keys) { return keys / tByteSet::keysPerLeaf() * 11 / 10 + 2; };
   tByteSet set;
   char text[16];
-  for (int i = 0; i < 100000; ++i) {
-    std::snprintf(text, sizeof text, "%010d", i);
+  for (size_t i = 0; i < kKeys; ++i) {
+    std::snprintf(text, sizeof text, "%010zu", i);
     ASSERT_TRUE(set.insert(text));
   }
-  // 100000 keys in 16-byte slots, 30 to a 512-byte leaf: about 3340 full
-  // leaves and their parents.
-  EXPECT_LT(set.nodeCount(), 3600u);
-  for (int i = 0; i < 100000; ++i) {
-    std::snprintf(text, sizeof text, "%010d", i);
+  EXPECT_LE(set.nodeCount(), fullTree(kKeys)) << "ascending insertions left nodes half full";
+  for (size_t i = 0; i < kKeys; ++i) {
+    std::snprintf(text, sizeof text, "%010zu", i);
     tReleaseBin released;
     ASSERT_TRUE(set.erase(text, released));
-    if (i == 50000) {
-      EXPECT_LT(set.nodeCount(), 2400u) << "removals left the nodes sparse";
+    if (i == kKeys / 2) {
+      EXPECT_LE(set.nodeCount(), fullTree(kKeys / 2)) << "emptied nodes were kept";
     }
   }
   EXPECT_EQ(set.nodeCount(), 0u);
