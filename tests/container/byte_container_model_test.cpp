@@ -138,12 +138,12 @@ TEST(ByteSetGrowth, AscendingKeysFillTheirNodes) {
   tByteSet set;
   char text[16];
   for (size_t i = 0; i < kKeys; ++i) {
-    std::snprintf(text, sizeof text, "%010zu", i);
+    std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(i));
     ASSERT_TRUE(set.insert(text));
   }
   EXPECT_LE(set.nodeCount(), fullTree(kKeys)) << "ascending insertions left nodes half full";
   for (size_t i = 0; i < kKeys; ++i) {
-    std::snprintf(text, sizeof text, "%010zu", i);
+    std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(i));
     tReleaseBin released;
     ASSERT_TRUE(set.erase(text, released));
     if (i == kKeys / 2) {
