@@ -203,12 +203,24 @@ class tByteTree {
   tPayload* splitAndInsert(const tPath& path, tPending& pending, const tKeySlot& slot,
                            const tPayload& payload);
 
+  // Asks for every cache line of `count` slots at once, before the search
+  // reads them one after the other: the lines then arrive together instead
+  // of one cache miss waiting for the next.
+  static void prefetchSlots(const tKeySlot* slots, size_t count) {
+    const auto* bytes = reinterpret_cast<const char*>(slots);
+    for (size_t offset = 0; offset < count * sizeof(tKeySlot); offset += 64) {
+      __builtin_prefetch(bytes + offset);
+    }
+  }
+
   static size_t leafLowerBound(const tLeaf* leaf, const tProbe& probe) {
+    prefetchSlots(leaf->keys, leaf->count);
     return slotsBefore<false>(leaf->keys, leaf->count, probe);
   }
 
   // The child that holds `probe`: the number of separators at or below it.
   static size_t innerChild(const tInner* inner, const tProbe& probe) {
+    prefetchSlots(inner->separators, inner->count - 1u);
     return slotsBefore<true>(inner->separators, inner->count - 1u, probe);
   }
 
