@@ -1,7 +1,7 @@
 // Hash exports against the same container operations under the same kind of
 // lock: key look-ups, and the insertion of a 64-byte item (held in a runtime
-// string, as a runtime program passes it) under a key the hash holds, in
-// hashes of 1e3, 1e5 and 1e6 keys of 12 bytes.
+// string, as a runtime program passes it) under a key the hash holds and
+// under a new key, in hashes of 1e3, 1e5 and 1e6 keys of 12 bytes.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -21,10 +21,12 @@ namespace dorvaneu_bench {
 namespace {
 
 constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
+constexpr uint64_t kFreshCount = uint64_t{1} << 15;
 
 struct HashExports {
   decltype(&vexuHashKeyExists) keyExists = DORVANEU_BENCH_EXPORT(vexuHashKeyExists);
   decltype(&vexuInsertItemIntoHash) insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
+  decltype(&vexuDeleteItemFromHash) deleteItem = DORVANEU_BENCH_EXPORT(vexuDeleteItemFromHash);
 };
 
 const HashExports& hashExports() {
@@ -39,6 +41,7 @@ struct HashData {
   explicit HashData(size_t size)
       : name("hash." + std::to_string(size)),
         probes(probeStrings(0, size, kProbeCount)),
+        fresh(testStrings(kAbsentIndexBase * 2, kFreshCount)),
         item(makeRuntimeString(testItem("replacement item"))) {
     RuntimeHandle stored = makeRuntimeString(std::string(kTestItemLength, ' '));
     for (const std::string& key : testStrings(0, size)) {
@@ -53,6 +56,7 @@ struct HashData {
 
   std::string name;
   std::vector<std::string> probes;
+  std::vector<std::string> fresh;  // keys never in the hash at the start of a run
   RuntimeHandle item;
   BaselineLock lock;
   std::map<std::string, std::string, std::less<>> baseline;
@@ -120,6 +124,53 @@ void InsertItemBaseline(benchmark::State& state) {
   reportAllocations(state, allocations);
 }
 
+// New keys come from a pool of keys that the hash does not hold; when the
+// pool is used up, the clock stops while they are taken out again.
+void InsertNewKeyExport(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  const HashExports& exports = hashExports();
+  const char* name = data.name.c_str();
+  const auto item = reinterpret_cast<HostStringHandle>(data.item);
+  size_t next = 0;
+  AllocationScope allocations;
+  for (auto _ : state) {
+    if (next == kFreshCount) {
+      state.PauseTiming();
+      for (const std::string& key : data.fresh) exports.deleteItem(name, key.c_str());
+      next = 0;
+      state.ResumeTiming();
+    }
+    exports.insertItem(name, data.fresh[next++].c_str(), item);
+  }
+  reportAllocations(state, allocations);
+  for (size_t i = 0; i < next; ++i) exports.deleteItem(name, data.fresh[i].c_str());
+}
+
+void InsertNewKeyBaseline(benchmark::State& state) {
+  HashData& data = hashData(static_cast<size_t>(state.range(0)));
+  size_t next = 0;
+  AllocationScope allocations;
+  for (auto _ : state) {
+    if (next == kFreshCount) {
+      state.PauseTiming();
+      for (const std::string& key : data.fresh) data.baseline.erase(key);
+      next = 0;
+      state.ResumeTiming();
+    }
+    const std::string_view key(data.fresh[next++].c_str());
+    const std::string_view item(static_cast<const char*>(*data.item) + 4, kTestItemLength);
+    BaselineGuard guard(data.lock.get());
+    const auto position = data.baseline.lower_bound(key);
+    if (position != data.baseline.end() && position->first == key) {
+      position->second.assign(item);
+    } else {
+      data.baseline.emplace_hint(position, key, item);
+    }
+  }
+  reportAllocations(state, allocations);
+  for (size_t i = 0; i < next; ++i) data.baseline.erase(data.fresh[i]);
+}
+
 void HashSizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1000)->Arg(100000)->Arg(1000000);
 }
@@ -128,6 +179,8 @@ BENCHMARK(KeyExistsExport)->Name("hashes.key_exists/export")->Apply(HashSizes);
 BENCHMARK(KeyExistsBaseline)->Name("hashes.key_exists/baseline")->Apply(HashSizes);
 BENCHMARK(InsertItemExport)->Name("hashes.insert_item/export")->Apply(HashSizes);
 BENCHMARK(InsertItemBaseline)->Name("hashes.insert_item/baseline")->Apply(HashSizes);
+BENCHMARK(InsertNewKeyExport)->Name("hashes.insert_new_key/export")->Apply(HashSizes);
+BENCHMARK(InsertNewKeyBaseline)->Name("hashes.insert_new_key/baseline")->Apply(HashSizes);
 
 }  // namespace
 }  // namespace dorvaneu_bench

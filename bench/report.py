@@ -35,14 +35,18 @@ DEFAULT_BINARIES = [os.path.join(HERE, "..", "build", "linux-bench", "bin", name
 #   time        export time, in ns, must not exceed the limit (the baseline
 #               is listed beside it)
 #   memory      export bytes per element / baseline bytes per element
+# A limit may also be a dict from the first benchmark argument (the size) to
+# the limit, "*" standing for every other size.
 TARGETS = {
-    "sets.exists_hit": ("ratio", 1.25, 0),
-    "sets.exists_miss": ("ratio", 1.25, 0),
-    "sets.insert_new": ("ratio", 1.3, None),
-    "sets.insert_present": ("ratio", 1.3, 0),
-    "sets.get_strings": ("ratio", 1.5, None),
-    "hashes.key_exists": ("ratio", 1.3, None),
-    "hashes.insert_item": ("ratio", 1.3, None),
+    "sets.exists_hit": ("ratio", {"1000": 0.75, "*": 0.45}, 0),
+    "sets.exists_miss": ("ratio", {"1000": 0.75, "*": 0.45}, 0),
+    "sets.insert_new": ("ratio", 0.55, 0.1),
+    "sets.insert_present": ("ratio", 0.45, 0),
+    "sets.u32_exists": ("ratio", 1.0, 0),
+    "sets.get_strings": ("ratio", 1.1, None),
+    "hashes.key_exists": ("ratio", 0.5, 0),
+    "hashes.insert_item": ("ratio", 0.8, 0),
+    "hashes.insert_new_key": ("ratio", 0.8, 0.1),
     "hashes.get_items": ("ratio", 1.5, None),
     "registry.mixed": ("throughput", 0.33, None),
     "runtime.forward_module": ("difference", 5.0, None),
@@ -52,8 +56,8 @@ TARGETS = {
     "mutexes.uncontended_try": ("ratio", 0.9, 0),
     "mutexes.ping_pong": ("ratio", 1.5, None),
     "trace.text100": ("ratio", 1.2, 0),
-    "memory.set": ("memory", 1.1, None),
-    "memory.hash": ("memory", 1.1, None),
+    "memory.set": ("memory", 0.4, None),
+    "memory.hash": ("memory", 0.6, None),
 }
 
 # path -> least aggregate throughput of the export on several threads, as a
@@ -198,6 +202,8 @@ def report(entries, complete):
         baseline = entries.get(run_name.replace("/export", "/baseline", 1))
         path, args = split_name(run_name)
         kind, limit, allowed = TARGETS.get(path, ("report", None, None))
+        if isinstance(limit, dict):
+            limit = limit.get(args.split("/")[0], limit.get("*"))
         export_ns = nanoseconds(entry)
         baseline_ns = nanoseconds(baseline) if baseline else None
         allocations = entry.get("allocs_per_call")
@@ -226,7 +232,7 @@ def report(entries, complete):
             if kind == "throughput" and baseline:
                 throughput.append((path, args, entry.get("items_per_second"), baseline.get("items_per_second")))
         if allowed is not None:
-            target += ", %d allocs" % allowed
+            target += ", %g allocs" % allowed
         verdict = judge(kind, limit, value, allocations, allowed, args) if value is not None else "no baseline"
         rows.append((path, args) + cells + (format_number(allocations, 2), target, verdict))
         size = args.split("/")[0]

@@ -1,6 +1,7 @@
 // Set exports against the same container operations under the same kind of
 // lock: look-ups (hit and miss) and insertions (new and present strings) of
-// 12-byte strings in sets of 1e3, 1e5 and 1e6 elements.
+// 12-byte strings in sets of 1e3, 1e5 and 1e6 elements, and look-ups of
+// numbers against a std::set<uint32_t>.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -27,6 +28,8 @@ struct SetExports {
   decltype(&vexuStringExistsInSet) exists = DORVANEU_BENCH_EXPORT(vexuStringExistsInSet);
   decltype(&vexuInsertStringIntoSet) insert = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
   decltype(&vexuRemoveStringFromSet) remove = DORVANEU_BENCH_EXPORT(vexuRemoveStringFromSet);
+  decltype(&vexuU32ExistsInSet) numberExists = DORVANEU_BENCH_EXPORT(vexuU32ExistsInSet);
+  decltype(&vexuInsertU32IntoSet) insertNumber = DORVANEU_BENCH_EXPORT(vexuInsertU32IntoSet);
 };
 
 const SetExports& setExports() {
@@ -168,6 +171,66 @@ void InsertNewBaseline(benchmark::State& state) {
   for (size_t i = 0; i < next; ++i) data.baseline.erase(data.fresh[i]);
 }
 
+// ---- numbers ---------------------------------------------------------------
+
+// Distinct numbers spread over the whole 32-bit range (an odd multiplier
+// permutes it), so that their decimal texts have every length.
+uint32_t testNumber(uint64_t index) { return static_cast<uint32_t>(index * 2654435761u); }
+
+// One set of `size` numbers, in the library (as their decimal texts) and in
+// a std::set<uint32_t>, with the numbers to probe for.
+struct NumberSetData {
+  explicit NumberSetData(size_t size) : name("numbers." + std::to_string(size)) {
+    for (uint64_t i = 0; i < size; ++i) {
+      setExports().insertNumber(name.c_str(), testNumber(i));
+      baseline.insert(testNumber(i));
+    }
+    uint64_t state = 12345;
+    for (size_t i = 0; i < kProbeCount; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      probes.push_back(testNumber((state >> 33) % size));
+    }
+  }
+
+  std::string name;
+  std::vector<uint32_t> probes;
+  BaselineLock lock;
+  std::set<uint32_t> baseline;
+};
+
+NumberSetData& numberSetData(size_t size) {
+  static std::map<size_t, std::unique_ptr<NumberSetData>> cache;
+  std::unique_ptr<NumberSetData>& data = cache[size];
+  if (!data) data = std::make_unique<NumberSetData>(size);
+  return *data;
+}
+
+void NumberExistsExport(benchmark::State& state) {
+  NumberSetData& data = numberSetData(static_cast<size_t>(state.range(0)));
+  const auto exists = setExports().numberExists;
+  const char* name = data.name.c_str();
+  size_t next = 0;
+  int64_t found = 0;
+  AllocationScope allocations;
+  for (auto _ : state) found += exists(name, data.probes[next++ & (kProbeCount - 1)]);
+  reportAllocations(state, allocations);
+  if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
+}
+
+void NumberExistsBaseline(benchmark::State& state) {
+  NumberSetData& data = numberSetData(static_cast<size_t>(state.range(0)));
+  size_t next = 0;
+  int64_t found = 0;
+  AllocationScope allocations;
+  for (auto _ : state) {
+    const uint32_t number = data.probes[next++ & (kProbeCount - 1)];
+    BaselineGuard guard(data.lock.get());
+    found += data.baseline.count(number) != 0 ? 1 : 0;
+  }
+  reportAllocations(state, allocations);
+  if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("wrong answer");
+}
+
 void SetSizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1000)->Arg(100000)->Arg(1000000);
 }
@@ -180,6 +243,8 @@ BENCHMARK(InsertPresentExport)->Name("sets.insert_present/export")->Apply(SetSiz
 BENCHMARK(InsertPresentBaseline)->Name("sets.insert_present/baseline")->Apply(SetSizes);
 BENCHMARK(InsertNewExport)->Name("sets.insert_new/export")->Apply(SetSizes);
 BENCHMARK(InsertNewBaseline)->Name("sets.insert_new/baseline")->Apply(SetSizes);
+BENCHMARK(NumberExistsExport)->Name("sets.u32_exists/export")->Arg(1000)->Arg(100000);
+BENCHMARK(NumberExistsBaseline)->Name("sets.u32_exists/baseline")->Arg(1000)->Arg(100000);
 
 }  // namespace
 }  // namespace dorvaneu_bench

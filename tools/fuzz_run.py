@@ -37,6 +37,12 @@ TARGETS = {
         "null texts; names and keys with NUL and high bytes; null handles and handles "
         "without data; negative lengths and counts; the caller's arrays reused",
     ),
+    "containers": (
+        "fuzzing: the ordered byte containers against std::set/std::map (calls = inputs run)",
+        "",
+        "keys on the 8- and 15-byte slot boundaries, shared long prefixes, NUL and 0xFF bytes; "
+        "runs of keys splitting and merging several levels",
+    ),
 }
 
 

@@ -8,22 +8,10 @@
 namespace nDORVANE100 {
 namespace {
 
-// Stores a copy of `item` under `key` in `hash`. A present key keeps its node
-// and only its item is reassigned, so replacing allocates no key.
-void storeItem(tHashMapSingleton::tHash& hash, std::string_view key, std::string_view item) {
-  auto position = hash.lower_bound(key);
-  if (position != hash.end() && position->first == key) {
-    position->second.assign(item);
-    return;
-  }
-  hash.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(key),
-                    std::forward_as_tuple(item));
-}
-
 void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& keys,
-                const std::vector<std::string>& items) {
+                const std::vector<std::string>& items, tReleaseBin& released) {
   const size_t pairs = keys.size() < items.size() ? keys.size() : items.size();
-  for (size_t i = 0; i < pairs; ++i) storeItem(hash, keys[i], items[i]);
+  for (size_t i = 0; i < pairs; ++i) hash.insertOrAssign(keys[i], items[i], released);
 }
 
 // Runs `fill` on the named hash, looked up once whatever `fill` stores. A
@@ -68,48 +56,48 @@ bool tHashMapSingleton::createHash(std::string& name) {
 
 void tHashMapSingleton::insertItem(std::string_view name, std::string_view key,
                                    std::string_view item) {
+  tReleaseBin released;  // a replaced item's block is freed after the lock is left
   tLockGuard guard(lock);
-  storeIntoHash(hashes, name, [&](tHash& hash) { storeItem(hash, key, item); });
+  storeIntoHash(hashes, name, [&](tHash& hash) { hash.insertOrAssign(key, item, released); });
 }
 
 void tHashMapSingleton::insertItems(std::string_view name, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& items) {
+  tReleaseBin released;  // replaced items' blocks are freed after the lock is left
   tLockGuard guard(lock);
-  storeIntoHash(hashes, name, [&](tHash& hash) { storePairs(hash, keys, items); });
+  storeIntoHash(hashes, name, [&](tHash& hash) { storePairs(hash, keys, items, released); });
 }
 
 bool tHashMapSingleton::getItem(std::string_view name, std::string_view key, std::string& item) {
   tLockGuard guard(lock);
   const auto hash = hashes.find(name);
   if (hash == hashes.end()) return false;
-  const auto entry = hash->second.find(key);
-  if (entry == hash->second.end()) return false;
-  item.assign(entry->second);
+  const tItemSlot* entry = hash->second.find(key);
+  if (entry == nullptr) return false;
+  item.assign(entry->view());
   return true;
 }
 
 void tHashMapSingleton::getItems(std::string_view name, std::vector<std::string>& keys,
                                  std::vector<std::string>& items) {
   tLockGuard guard(lock);
+  keys.clear();
+  items.clear();
   const auto hash = hashes.find(name);
   if (hash == hashes.end()) return;
-  keys.reserve(keys.size() + hash->second.size());
-  items.reserve(items.size() + hash->second.size());
-  for (const auto& [key, item] : hash->second) {
-    keys.push_back(key);
-    items.push_back(item);
-  }
+  keys.reserve(hash->second.size());
+  items.reserve(hash->second.size());
+  hash->second.forEach([&](std::string_view key, std::string_view item) {
+    keys.emplace_back(key);
+    items.emplace_back(item);
+  });
 }
 
 bool tHashMapSingleton::deleteItem(std::string_view name, std::string_view key) {
-  tHash::node_type removed;  // the key and its item are freed after the lock is left
+  tReleaseBin released;  // the key and its item are freed after the lock is left
   tLockGuard guard(lock);
   const auto hash = hashes.find(name);
-  if (hash == hashes.end()) return false;
-  const auto entry = hash->second.find(key);
-  if (entry == hash->second.end()) return false;
-  removed = hash->second.extract(entry);
-  return true;
+  return hash != hashes.end() && hash->second.erase(key, released);
 }
 
 void tHashMapSingleton::deleteHash(std::string_view name) {
@@ -122,12 +110,13 @@ void tHashMapSingleton::deleteHash(std::string_view name) {
 bool tHashMapSingleton::keyExists(std::string_view name, std::string_view key) {
   tLockGuard guard(lock);
   const auto hash = hashes.find(name);
-  return hash != hashes.end() && hash->second.find(key) != hash->second.end();
+  return hash != hashes.end() && hash->second.contains(key);
 }
 
 void tHashMapSingleton::getMapNames(std::vector<std::string>& names) {
   tLockGuard guard(lock);
-  names.reserve(names.size() + hashes.size());
+  names.clear();
+  names.reserve(hashes.size());
   for (const auto& entry : hashes) names.push_back(entry.first);
 }
 

@@ -5,8 +5,11 @@
 //
 // Every operation holds `lock` for all of its work and nothing else: the
 // registry never calls into the runtime, and callers do their handle work
-// before entering or after leaving an operation. The comparators are
-// transparent so that look-ups by std::string_view allocate nothing.
+// before entering or after leaving an operation. Look-ups take
+// std::string_view (the names' comparator is transparent) and allocate
+// nothing; what a removal or a replacement frees is freed after the lock is
+// left. Output lists are replaced, never appended to, as by the set
+// registry: the list holds exactly the snapshot.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "container/byte_map.h"
 #include "frame/synchronization.h"
 
 namespace nDORVANE100 {
 
 class tHashMapSingleton {
  public:
-  using tHash = std::map<std::string, std::string, std::less<>>;
+  using tHash = tByteMap;
   using tHashes = std::map<std::string, tHash, std::less<>>;
 
   // Prefix of generated hash names; the counter follows as signed decimal.
@@ -52,9 +56,9 @@ class tHashMapSingleton {
   // of the key's item. On false `item` is left as it was.
   bool getItem(std::string_view name, std::string_view key, std::string& item);
 
-  // Appends the keys of the hash in ascending order to `keys` and their items
-  // in the same order to `items`: one consistent snapshot. A missing hash
-  // appends nothing.
+  // Replaces the content of `keys` with the keys of the hash in ascending
+  // order and that of `items` with their items in the same order: one
+  // consistent snapshot. A missing hash leaves both lists empty.
   void getItems(std::string_view name, std::vector<std::string>& keys,
                 std::vector<std::string>& items);
 
@@ -67,7 +71,8 @@ class tHashMapSingleton {
 
   bool keyExists(std::string_view name, std::string_view key);
 
-  // Appends the name of every hash in ascending order.
+  // Replaces the content of `names` with the name of every hash in
+  // ascending order.
   void getMapNames(std::vector<std::string>& names);
 
   // Test seam: the number that the next generated name will carry.

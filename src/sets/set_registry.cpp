@@ -36,30 +36,26 @@ void tSetSingleton::insertString(std::string_view name, std::string_view string)
     // which would make the failed insertion visible (createSet would answer
     // no for the name).
     tSet fresh;
-    fresh.emplace(string);
+    fresh.insert(string);
     sets.emplace_hint(setPosition, std::piecewise_construct, std::forward_as_tuple(name),
                       std::forward_as_tuple(std::move(fresh)));
     return;
   }
-  tSet& set = setPosition->second;
-  // Find first: a string already present costs no allocation.
-  const auto position = set.lower_bound(string);
-  if (position == set.end() || *position != string) set.emplace_hint(position, string);
+  // A string already present costs no allocation.
+  setPosition->second.insert(string);
 }
 
 void tSetSingleton::removeString(std::string_view name, std::string_view string) {
-  tSet::node_type removed;  // freed after the lock is left
+  tReleaseBin released;  // freed after the lock is left
   tLockGuard guard(lock);
   const auto found = sets.find(name);
-  if (found == sets.end()) return;
-  const auto position = found->second.find(string);
-  if (position != found->second.end()) removed = found->second.extract(position);
+  if (found != sets.end()) found->second.erase(string, released);
 }
 
 bool tSetSingleton::stringExists(std::string_view name, std::string_view string) {
   tLockGuard guard(lock);
   const auto found = sets.find(name);
-  return found != sets.end() && found->second.find(string) != found->second.end();
+  return found != sets.end() && found->second.contains(string);
 }
 
 void tSetSingleton::getStrings(std::string_view name, std::vector<std::string>& strings) {
@@ -68,7 +64,7 @@ void tSetSingleton::getStrings(std::string_view name, std::vector<std::string>& 
   const auto found = sets.find(name);
   if (found == sets.end()) return;
   strings.reserve(found->second.size());
-  strings.insert(strings.end(), found->second.begin(), found->second.end());
+  found->second.forEach([&](std::string_view string) { strings.emplace_back(string); });
 }
 
 void tSetSingleton::deleteSet(std::string_view name) {

@@ -4,12 +4,14 @@
 // Invariants:
 //  - names and strings compare as unsigned bytes, a prefix sorting first;
 //    nothing is trimmed or normalised, and the empty string is a valid name
-//    and a valid element (std::string's ordering is exactly this);
+//    and a valid element (std::string's ordering and tByteSet's are exactly
+//    this);
 //  - every operation holds `lock` for all of its work and for nothing else:
 //    callers convert their arguments before and their results after;
 //  - queries and the insertion of a string already present allocate nothing
-//    (look-ups take std::string_view keys through the transparent
-//    comparator), so they cannot fail on an exhausted allocation;
+//    (look-ups take std::string_view keys, through the transparent
+//    comparator for names), so they cannot fail on an exhausted allocation;
+//  - what a removal frees is freed after the lock is left;
 //  - an allocation that fails inside an operation throws out of it with the
 //    lock left (scoped guard); a set that insertString creates enters the
 //    map only together with its string, so a failed insertion creates no
@@ -18,18 +20,18 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "container/byte_set.h"
 #include "frame/synchronization.h"
 
 namespace nDORVANE100 {
 
 class tSetSingleton {
  public:
-  using tSet = std::set<std::string, std::less<>>;
+  using tSet = tByteSet;
   using tSetMap = std::map<std::string, tSet, std::less<>>;
 
   // The prefix of generated set names; the counter follows it.

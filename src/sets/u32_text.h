@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <cstddef>
 #include <string_view>
 
 namespace nDORVANE100 {
@@ -13,8 +13,17 @@ namespace nDORVANE100 {
 class tU32Text {
  public:
   explicit tU32Text(uint32_t number) {
-    const int written = std::snprintf(digits, sizeof(digits), "%u", static_cast<unsigned>(number));
-    length = written > 0 ? static_cast<size_t>(written) : 0;
+    // Digits from the last one back, then moved to the front; a number
+    // look-up costs this much, so no formatted-output call.
+    char reversed[10];
+    size_t count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    for (size_t i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+    digits[count] = '\0';
+    length = count;
   }
 
   std::string_view view() const { return std::string_view(digits, length); }

@@ -1,0 +1,73 @@
+// tByteMap: an ordered map from distinct byte-string keys (unsigned byte
+// order, a prefix first) to byte-string items, on tByteTree. Items are kept
+// in 16-byte slots beside their keys (item_slot.h): an item of up to 15
+// bytes costs no block of its own. What tByteTree guarantees holds here:
+// queries allocate nothing, a refused insertion or replacement changes
+// nothing, a removal never fails; what a removal or a replacement frees
+// goes to a tReleaseBin.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <string_view>
+
+#include "container/byte_tree.h"
+#include "container/item_slot.h"
+#include "container/release_bin.h"
+
+namespace nDORVANE100 {
+
+class tByteMap {
+ public:
+  size_t size() const { return tree.size(); }
+  bool empty() const { return tree.empty(); }
+
+  bool contains(std::string_view key) const { return tree.findPayload(key) != nullptr; }
+
+  // The item of `key`, or null when the key is absent. The view stays valid
+  // until the map next changes.
+  const tItemSlot* find(std::string_view key) const { return tree.findPayload(key); }
+
+  // Stores `item` under `key`, replacing the item the key held. Replacing
+  // an item by one that fits its block allocates nothing. Throws
+  // std::bad_alloc, changing nothing, when memory is refused; a replaced
+  // item's block goes to `released`.
+  void insertOrAssign(std::string_view key, std::string_view item, tReleaseBin& released) {
+    if (tItemSlot* present = tree.findPayload(key)) {
+      if (present->fitsWithoutAllocation(item)) {
+        void* unused = nullptr;
+        present->assignInPlace(item, unused);
+        released.add(unused);
+        return;
+      }
+      const tItemSlot fresh = tItemSlot::make(item);
+      released.add(present->heapBlock());
+      *present = fresh;
+      return;
+    }
+    const tItemSlot fresh = tItemSlot::make(item);
+    try {
+      tree.insert(key, fresh);
+    } catch (const std::bad_alloc&) {
+      ::operator delete(fresh.heapBlock());
+      throw;
+    }
+  }
+
+  // True when `key` was present; its key and item blocks and what the
+  // removal unlinked go to `released`.
+  bool erase(std::string_view key, tReleaseBin& released) { return tree.erase(key, released); }
+
+  // Calls visit(key, item) for every key in ascending order.
+  template <typename tVisit>
+  void forEach(tVisit&& visit) const {
+    tree.forEach([&](std::string_view key, const tItemSlot& item) { visit(key, item.view()); });
+  }
+
+  size_t nodeCount() const { return tree.nodeCount(); }
+
+ private:
+  tByteTree<tItemSlot> tree;
+};
+
+}  // namespace nDORVANE100

@@ -1,0 +1,171 @@
+// tByteSet and tByteMap against std::set and std::map: long random
+// sequences of insertions, replacements, removals, look-ups and ordered
+// walks, with keys built to sit on the slot boundaries, and phases that
+// grow the containers through many splits and empty them again through
+// merges.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "container/byte_map.h"
+#include "container/byte_set.h"
+#include "container/key_generator.h"
+
+namespace nDORVANE100 {
+namespace {
+
+using dorvaneu_test::KeyGenerator;
+
+std::vector<std::string> walk(const tByteSet& set) {
+  std::vector<std::string> strings;
+  set.forEach([&](std::string_view string) { strings.emplace_back(string); });
+  return strings;
+}
+
+std::vector<std::pair<std::string, std::string>> walk(const tByteMap& map) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  map.forEach([&](std::string_view key, std::string_view item) { pairs.emplace_back(key, item); });
+  return pairs;
+}
+
+// An item of 0 to 40 bytes, short enough to stay in its slot or not.
+std::string randomItem(KeyGenerator& keys) {
+  std::string item(keys.random.below(41), '\0');
+  for (char& byte : item) byte = static_cast<char>(keys.random.below(256));
+  return item;
+}
+
+class ByteSetModel : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(ByteSetModel, AgreesWithStdSet) {
+  KeyGenerator keys(GetParam());
+  tByteSet set;
+  std::set<std::string> model;
+  for (int phase = 0; phase < 4; ++phase) {
+    // Grow (mostly inserts), then shrink (mostly removals) to empty.
+    for (int step = 0; step < 6000; ++step) {
+      const std::string key = keys.next();
+      const uint32_t action = keys.random.below(10);
+      if (action < 6) {
+        ASSERT_EQ(set.insert(key), model.insert(key).second);
+      } else if (action < 8) {
+        tReleaseBin released;
+        ASSERT_EQ(set.erase(key, released), model.erase(key) == 1);
+      } else {
+        ASSERT_EQ(set.contains(key), model.count(key) == 1);
+      }
+      ASSERT_EQ(set.size(), model.size());
+      if (step % 997 == 0) {
+        ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
+      }
+    }
+    ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
+    // Remove everything, in an order unrelated to the keys' order.
+    std::vector<std::string> remaining(model.begin(), model.end());
+    for (size_t i = remaining.size(); i > 1; --i) {
+      std::swap(remaining[i - 1], remaining[keys.random.below(static_cast<uint32_t>(i))]);
+    }
+    for (size_t i = 0; i < remaining.size(); ++i) {
+      tReleaseBin released;
+      ASSERT_TRUE(set.erase(remaining[i], released));
+      model.erase(remaining[i]);
+      ASSERT_FALSE(set.contains(remaining[i]));
+      if (i % 499 == 0) {
+        ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
+      }
+    }
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(set.nodeCount(), 0u) << "an emptied set keeps nodes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ByteSetModel, ::testing::Values(1, 2, 3, 42, 2026));
+
+class ByteMapModel : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(ByteMapModel, AgreesWithStdMap) {
+  KeyGenerator keys(GetParam());
+  tByteMap map;
+  std::map<std::string, std::string> model;
+  for (int step = 0; step < 30000; ++step) {
+    const std::string key = keys.next();
+    const uint32_t action = keys.random.below(10);
+    if (action < 5) {
+      const std::string item = randomItem(keys);
+      tReleaseBin released;
+      map.insertOrAssign(key, item, released);
+      model[key] = item;
+    } else if (action < 7) {
+      tReleaseBin released;
+      ASSERT_EQ(map.erase(key, released), model.erase(key) == 1);
+    } else {
+      const tItemSlot* found = map.find(key);
+      const auto expected = model.find(key);
+      ASSERT_EQ(found != nullptr, expected != model.end());
+      if (found != nullptr) {
+        ASSERT_EQ(found->view(), expected->second);
+      }
+    }
+    ASSERT_EQ(map.size(), model.size());
+    if (step % 1999 == 0) {
+      ASSERT_EQ(walk(map),
+                (std::vector<std::pair<std::string, std::string>>(model.begin(), model.end())));
+    }
+  }
+  ASSERT_EQ(walk(map),
+            (std::vector<std::pair<std::string, std::string>>(model.begin(), model.end())));
+  for (const auto& [key, item] : model) {
+    tReleaseBin released;
+    ASSERT_TRUE(map.erase(key, released));
+  }
+  EXPECT_EQ(map.nodeCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ByteMapModel, ::testing::Values(7, 8, 99));
+
+// Keys added in ascending order, as generated names or counters are, fill
+// the nodes on the right edge instead of leaving each half full; removing
+// them from the front merges the nodes back.
+TEST(ByteSetGrowth, AscendingKeysFillTheirNodes) {
+  constexpr size_t kKeys = 100000;
+  // Full leaves, plus a tenth for the inner nodes above them.
+  auto fullTree = [](size_t keys) { return keys / tByteSet::keysPerLeaf() * 11 / 10 + 2; };
+  tByteSet set;
+  char text[16];
+  for (size_t i = 0; i < kKeys; ++i) {
+    std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(i));
+    ASSERT_TRUE(set.insert(text));
+  }
+  EXPECT_LE(set.nodeCount(), fullTree(kKeys)) << "ascending insertions left nodes half full";
+  for (size_t i = 0; i < kKeys; ++i) {
+    std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(i));
+    tReleaseBin released;
+    ASSERT_TRUE(set.erase(text, released));
+    if (i == kKeys / 2) {
+      EXPECT_LE(set.nodeCount(), fullTree(kKeys / 2)) << "emptied nodes were kept";
+    }
+  }
+  EXPECT_EQ(set.nodeCount(), 0u);
+}
+
+TEST(ByteMap, ReplacingAnItemKeepsTheKeyAndChangesOnlyTheItem) {
+  tByteMap map;
+  tReleaseBin released;
+  const std::string longKey(30, 'k');
+  for (const std::string& item :
+       {std::string(64, 'a'), std::string(3, 'b'), std::string(), std::string(100, 'c'),
+        std::string(20, 'd'), std::string("\0x\0", 3)}) {
+    map.insertOrAssign(longKey, item, released);
+    ASSERT_NE(map.find(longKey), nullptr);
+    EXPECT_EQ(map.find(longKey)->view(), item);
+    EXPECT_EQ(map.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace nDORVANE100
