@@ -81,12 +81,10 @@ bool tHashMapSingleton::getItem(std::string_view name, std::string_view key, std
 void tHashMapSingleton::getItems(std::string_view name, std::vector<std::string>& keys,
                                  std::vector<std::string>& items) {
   tLockGuard guard(lock);
-  keys.clear();
-  items.clear();
   const auto hash = hashes.find(name);
   if (hash == hashes.end()) return;
-  keys.reserve(hash->second.size());
-  items.reserve(hash->second.size());
+  keys.reserve(keys.size() + hash->second.size());
+  items.reserve(items.size() + hash->second.size());
   hash->second.forEach([&](std::string_view key, std::string_view item) {
     keys.emplace_back(key);
     items.emplace_back(item);
@@ -115,8 +113,7 @@ bool tHashMapSingleton::keyExists(std::string_view name, std::string_view key) {
 
 void tHashMapSingleton::getMapNames(std::vector<std::string>& names) {
   tLockGuard guard(lock);
-  names.clear();
-  names.reserve(hashes.size());
+  names.reserve(names.size() + hashes.size());
   for (const auto& entry : hashes) names.push_back(entry.first);
 }
 

@@ -56,9 +56,11 @@ class tHashMapSingleton {
   // of the key's item. On false `item` is left as it was.
   bool getItem(std::string_view name, std::string_view key, std::string& item);
 
-  // Replaces the content of `keys` with the keys of the hash in ascending
-  // order and that of `items` with their items in the same order: one
-  // consistent snapshot. A missing hash leaves both lists empty.
+  // Appends the keys of the hash in ascending order to `keys` and their items
+  // in the same order to `items`: one consistent snapshot. A missing hash
+  // appends nothing. (Unlike the set registry's getStrings, which empties
+  // its list first: the exports always pass empty lists, so both rules give
+  // them the same.)
   void getItems(std::string_view name, std::vector<std::string>& keys,
                 std::vector<std::string>& items);
 
@@ -71,8 +73,7 @@ class tHashMapSingleton {
 
   bool keyExists(std::string_view name, std::string_view key);
 
-  // Replaces the content of `names` with the name of every hash in
-  // ascending order.
+  // Appends the name of every hash in ascending order.
   void getMapNames(std::vector<std::string>& names);
 
   // Test seam: the number that the next generated name will carry.

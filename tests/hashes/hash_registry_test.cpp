@@ -129,24 +129,17 @@ TEST(HashRegistry, NamesComeOutInUnsignedByteOrder) {
             (Strings{"", "10", "9", "B", "a", "ab", "abc", "~snarv~0", "\xff"}));
 }
 
-// Output lists follow the set registry's rule: they are replaced, so they
-// hold exactly the snapshot, also for a missing hash.
-TEST(HashRegistry, ListsAreReplacedNotAppendedTo) {
+TEST(HashRegistry, ListsAreAppendedToNotReplaced) {
   tHashMapSingleton registry;
   registry.insertItems("h", {"a", "b"}, {"1", "2"});
   Strings keys{"earlier"};
   Strings items{"earlier item"};
   registry.getItems("h", keys, items);
-  EXPECT_EQ(keys, (Strings{"a", "b"}));
-  EXPECT_EQ(items, (Strings{"1", "2"}));
-  keys = {"earlier"};
-  items = {"earlier item"};
-  registry.getItems("missing", keys, items);
-  EXPECT_TRUE(keys.empty());
-  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(keys, (Strings{"earlier", "a", "b"}));
+  EXPECT_EQ(items, (Strings{"earlier item", "1", "2"}));
   Strings names{"earlier"};
   registry.getMapNames(names);
-  EXPECT_EQ(names, (Strings{"h"}));
+  EXPECT_EQ(names, (Strings{"earlier", "h"}));
 }
 
 // Queries on a name that was never created answer no and create nothing.
