@@ -54,6 +54,21 @@ struct HashData {
     leanRuntime().freeHandle(stored);
   }
 
+  // What vexuInsertItemIntoHash does, done by hand: the key as text, the item
+  // read from its runtime string, stored under the lock (looked up first, so
+  // that a present key only has its item replaced).
+  void storeInBaseline(const char* keyText) {
+    const std::string_view key(keyText);
+    const std::string_view itemBytes(static_cast<const char*>(*item) + 4, kTestItemLength);
+    BaselineGuard guard(lock.get());
+    const auto position = baseline.lower_bound(key);
+    if (position != baseline.end() && position->first == key) {
+      position->second.assign(itemBytes);
+    } else {
+      baseline.emplace_hint(position, key, itemBytes);
+    }
+  }
+
   std::string name;
   std::vector<std::string> probes;
   std::vector<std::string> fresh;  // keys never in the hash at the start of a run
@@ -111,15 +126,7 @@ void InsertItemBaseline(benchmark::State& state) {
   size_t next = 0;
   AllocationScope allocations;
   for (auto _ : state) {
-    const std::string_view key(data.probes[next++ & (kProbeCount - 1)].c_str());
-    const std::string_view item(static_cast<const char*>(*data.item) + 4, kTestItemLength);
-    BaselineGuard guard(data.lock.get());
-    const auto position = data.baseline.lower_bound(key);
-    if (position != data.baseline.end() && position->first == key) {
-      position->second.assign(item);
-    } else {
-      data.baseline.emplace_hint(position, key, item);
-    }
+    data.storeInBaseline(data.probes[next++ & (kProbeCount - 1)].c_str());
   }
   reportAllocations(state, allocations);
 }
@@ -157,15 +164,7 @@ void InsertNewKeyBaseline(benchmark::State& state) {
       next = 0;
       state.ResumeTiming();
     }
-    const std::string_view key(data.fresh[next++].c_str());
-    const std::string_view item(static_cast<const char*>(*data.item) + 4, kTestItemLength);
-    BaselineGuard guard(data.lock.get());
-    const auto position = data.baseline.lower_bound(key);
-    if (position != data.baseline.end() && position->first == key) {
-      position->second.assign(item);
-    } else {
-      data.baseline.emplace_hint(position, key, item);
-    }
+    data.storeInBaseline(data.fresh[next++].c_str());
   }
   reportAllocations(state, allocations);
   for (size_t i = 0; i < next; ++i) data.baseline.erase(data.fresh[i]);
