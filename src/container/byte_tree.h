@@ -514,7 +514,7 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
   if (probe.isLong()) keyBlock = copyLongKey(pending.allocate(longKeyBytes(key)), key);
   const tKeySlot slot = keySlot(probe, keyBlock);
   tPayload* inserted = nullptr;
-  if (root == nullptr) {
+  if (path.leaf == nullptr) {  // the tree is empty: nothing was descended
     tLeaf* leaf = newLeaf(pending.allocate(sizeof(tLeaf)));
     pending.commit();
     insertIntoLeaf(leaf, 0, slot, payload);

@@ -139,8 +139,8 @@ class tItemPool {
   static_assert(kPoolPageBytes < 65536, "offsets in a page are 16-bit");
 
   static char* chunkAt(tPage* page, uint16_t index) {
-    return reinterpret_cast<char*>(page) + sizeof(tPage) +
-           size_t{index} * chunkBytes(page->sizeClass);
+    char* const chunks = reinterpret_cast<char*>(page + 1);  // right after the header
+    return chunks + static_cast<size_t>(index) * chunkBytes(page->sizeClass);
   }
 
   // A fresh page at the head of class `klass`, whose pages are all full (or
@@ -151,7 +151,8 @@ class tItemPool {
     // fills moves behind the others).
     const tPage* head = heads[klass];
     size_t chunks = kFirstPageChunks;
-    if (head != nullptr) chunks = size_t{std::max(head->capacity, head->prev->capacity)} * 2;
+    if (head != nullptr)
+      chunks = static_cast<size_t>(std::max(head->capacity, head->prev->capacity)) * 2;
     if (chunks > most) chunks = most;
     auto* page = static_cast<tPage*>(::operator new(sizeof(tPage) + chunks * chunkBytes(klass)));
     page->freeHead = kNoChunk;

@@ -125,7 +125,7 @@ TEST(MapInsertionUnderRefusal, LeavesTheMapAsItWas) {
 TEST(MapInsertionUnderRefusal, PooledItemsLeaveTheMapAsItWas) {
   KeyGenerator keys(23);
   tByteMap map;
-  long refusedPages = 0;
+  long insertionsAddingAPage = 0;
   for (int i = 0; i < 3000; ++i) {
     // Half the time a key already present, so that items are replaced by
     // items of other classes.
@@ -149,12 +149,13 @@ TEST(MapInsertionUnderRefusal, PooledItemsLeaveTheMapAsItWas) {
       if (!refused) break;
       ASSERT_EQ(walk(map), before) << "after " << allowed << " allocations";
       ASSERT_EQ(map.pageCount(), pagesBefore) << "a refused insertion kept or lost a page";
-      if (allowed == 0 && tItemPool::holds(item.size())) ++refusedPages;
     }
     ASSERT_NE(map.find(key), nullptr);
     ASSERT_EQ(map.find(key)->view(), item);
+    if (map.pageCount() > pagesBefore) ++insertionsAddingAPage;
   }
-  EXPECT_GT(refusedPages, 0);
+  // The sweep refused page allocations, not only keys and nodes.
+  EXPECT_GT(insertionsAddingAPage, 16);
 }
 
 // A new key with a pooled item allocates only when its class's pages are
@@ -169,7 +170,8 @@ TEST(ContainerAllocations, PooledItemsAllocateOnlyForNewPages) {
     for (int i = 0; i < kKeys; ++i) map.insertOrAssign(std::to_string(i), item, released);
   });
   // The keys are short, so what allocates is the pages and the nodes.
-  EXPECT_LT(allocations, kKeys / 10) << map.nodeCount() << " nodes, " << map.pageCount() << " pages";
+  EXPECT_LT(allocations, kKeys / 10)
+      << map.nodeCount() << " nodes, " << map.pageCount() << " pages";
   EXPECT_GT(map.pageCount(), 1u);
   EXPECT_EQ(allocationsOf([&] {
               for (int i = 0; i < kKeys; i += 2) {

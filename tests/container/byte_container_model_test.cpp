@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ByteMapPooledModel, ::testing::Values(3, 17, 202
 TEST(ByteMap, ReplacingAnItemByAViewOfItselfKeepsItsBytes) {
   tByteMap map;
   tReleaseBin released;
-  const std::string item("\0pooled item of forty bytes, NUL first", 40);
+  const std::string item("\0a pooled item of forty bytes or more, NUL first", 40);
   for (const size_t length : {size_t{40}, size_t{20}, size_t{5}}) {
     map.insertOrAssign("k", item, released);
     const std::string_view own = map.find("k")->view();
