@@ -8,7 +8,7 @@
 // splits of several levels, and removals shrink them through merges; the
 // set uses small nodes so that short inputs already make deep trees. At
 // the end of each input the containers are walked and compared whole, then
-// emptied, and must hold no node.
+// emptied, and must hold no node and no page of items.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -110,7 +110,11 @@ class ContainerRound {
       }
       case 5: {
         const std::string k = key();
-        const std::string item = input.bytes(40);
+        // Up to 255 bytes from the input, doubled when its first byte is
+        // odd: items in the slot, in every size class of the pool, and in
+        // blocks of their own.
+        std::string item = input.bytes(255);
+        if (!item.empty() && (static_cast<unsigned char>(item[0]) & 1) != 0) item += item;
         tReleaseBin released;
         map.insertOrAssign(k, item, released);
         mapModel[k] = item;
@@ -161,6 +165,7 @@ class ContainerRound {
       FUZZ_CHECK(map.erase(k, released), "a key of the model was missing from the map");
     }
     FUZZ_CHECK(set.nodeCount() == 0 && map.nodeCount() == 0, "emptied containers keep nodes");
+    FUZZ_CHECK(map.pageCount() == 0, "an emptied map keeps pages");
   }
 
   InputReader input;

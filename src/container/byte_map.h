@@ -1,10 +1,11 @@
 // tByteMap: an ordered map from distinct byte-string keys (unsigned byte
 // order, a prefix first) to byte-string items, on tByteTree. Items are kept
 // in 16-byte slots beside their keys (item_slot.h): an item of up to 15
-// bytes costs no block of its own. What tByteTree guarantees holds here:
-// queries allocate nothing, a refused insertion or replacement changes
-// nothing, a removal never fails; what a removal or a replacement frees
-// goes to a tReleaseBin.
+// bytes costs no block of its own, one of up to kPoolItemLimit bytes a
+// chunk of the map's own pages (item_pool.h), a longer one a block. What tByteTree guarantees holds
+// here: queries allocate nothing, a refused insertion or replacement changes nothing, a removal
+// never fails; what a removal or a replacement frees goes to a tReleaseBin, a page left empty
+// included.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "container/byte_tree.h"
+#include "container/item_pool.h"
 #include "container/item_slot.h"
 #include "container/release_bin.h"
 
@@ -35,28 +37,31 @@ class tByteMap {
   void insertOrAssign(std::string_view key, std::string_view item, tReleaseBin& released) {
     if (tItemSlot* present = tree.findPayload(key)) {
       if (present->fitsWithoutAllocation(item)) {
-        void* unused = nullptr;
-        present->assignInPlace(item, unused);
-        released.add(unused);
+        present->assignInPlace(item, pool, released);
         return;
       }
-      const tItemSlot fresh = tItemSlot::make(item);
-      released.add(present->heapBlock());
+      const tItemSlot fresh = tItemSlot::make(item, pool);
+      present->release(pool, released);
       *present = fresh;
       return;
     }
-    const tItemSlot fresh = tItemSlot::make(item);
+    const tItemSlot fresh = tItemSlot::make(item, pool);
     try {
       tree.insert(key, fresh);
     } catch (const std::bad_alloc&) {
-      ::operator delete(fresh.heapBlock());
+      fresh.release(pool, released);
       throw;
     }
   }
 
-  // True when `key` was present; its key and item blocks and what the
-  // removal unlinked go to `released`.
-  bool erase(std::string_view key, tReleaseBin& released) { return tree.erase(key, released); }
+  // True when `key` was present; its key and item blocks, what the removal
+  // unlinked and a page the item left empty go to `released`.
+  bool erase(std::string_view key, tReleaseBin& released) {
+    tItemSlot removed;
+    if (!tree.erase(key, released, &removed)) return false;
+    removed.release(pool, released);
+    return true;
+  }
 
   // Calls visit(key, item) for every key in ascending order.
   template <typename tVisit>
@@ -65,8 +70,12 @@ class tByteMap {
   }
 
   size_t nodeCount() const { return tree.nodeCount(); }
+  size_t pageCount() const { return pool.pageCount(); }
 
  private:
+  // Declared before the tree, so destroyed after it: the tree's slots
+  // point into the pool's pages (and never free them).
+  tItemPool pool;
   tByteTree<tItemSlot> tree;
 };
 

@@ -95,9 +95,10 @@ class tByteTree {
   std::pair<tPayload*, bool> insert(std::string_view key, const tPayload& payload);
 
   // Removes `key` with its payload, handing their heap blocks and every
-  // node that the removal empties or merges away to `released`. True when
-  // the key was present.
-  bool erase(std::string_view key, tReleaseBin& released);
+  // node that the removal empties or merges away to `released`. When
+  // `removed` is given, the payload goes there instead, with what it owns.
+  // True when the key was present.
+  bool erase(std::string_view key, tReleaseBin& released, tPayload* removed = nullptr);
 
   // Calls visit(key, payload) for every key in ascending order.
   template <typename tVisit>
@@ -513,7 +514,7 @@ std::pair<tPayload*, bool> tByteTree<tPayload, kNodeBytes>::insert(std::string_v
   if (probe.isLong()) keyBlock = copyLongKey(pending.allocate(longKeyBytes(key)), key);
   const tKeySlot slot = keySlot(probe, keyBlock);
   tPayload* inserted = nullptr;
-  if (root == nullptr) {
+  if (path.leaf == nullptr) {  // the tree is empty: nothing was descended
     tLeaf* leaf = newLeaf(pending.allocate(sizeof(tLeaf)));
     pending.commit();
     insertIntoLeaf(leaf, 0, slot, payload);
@@ -602,7 +603,8 @@ tPayload* tByteTree<tPayload, kNodeBytes>::splitAndInsert(const tPath& path, tPe
 }
 
 template <typename tPayload, size_t kNodeBytes>
-bool tByteTree<tPayload, kNodeBytes>::erase(std::string_view key, tReleaseBin& released) {
+bool tByteTree<tPayload, kNodeBytes>::erase(std::string_view key, tReleaseBin& released,
+                                            tPayload* removed) {
   if (root == nullptr) return false;
   tPath path;
   descend(tProbe(key), path);
@@ -613,7 +615,11 @@ bool tByteTree<tPayload, kNodeBytes>::erase(std::string_view key, tReleaseBin& r
   const size_t after = leaf->count - 1u - position;
   std::memmove(leaf->keys + position, leaf->keys + position + 1, after * sizeof(tKeySlot));
   if constexpr (kHasPayload) {
-    released.add(leaf->payloads[position].heapBlock());
+    if (removed != nullptr) {
+      *removed = leaf->payloads[position];
+    } else {
+      released.add(leaf->payloads[position].heapBlock());
+    }
     std::memmove(leaf->payloads.data() + position, leaf->payloads.data() + position + 1,
                  after * sizeof(tPayload));
   }

@@ -1,12 +1,18 @@
 // tItemSlot: an item (any bytes, NUL included) of a tByteMap in 16 bytes.
 //
-// An item of at most kShortItemLength bytes lives in the slot itself: its
-// bytes first, its length in the last byte, so small items cost no heap
-// block. A longer item lives in a heap block (tLongItem) that the slot owns:
-// the slot holds the block's address and the item's length, and the tag
-// kLongItemTag in the last byte, which no short length equals. The block
-// keeps its capacity, so an item replaced by one that fits reuses it and
-// the replacement allocates nothing.
+// Three forms, told apart by the last byte:
+//  - short: an item of at most kShortItemLength bytes lives in the slot
+//    itself, its bytes first, its length in the last byte, so it costs no
+//    memory of its own;
+//  - pooled (kPooledItemTag): an item that tItemPool holds (item_pool.h)
+//    lives in a chunk of one of the map's pages; the slot holds the chunk's
+//    address, its offset in its page, the item's length and its size class;
+//  - long (kLongItemTag): a longer item lives in a heap block (tLongItem)
+//    that the slot owns; the slot holds the block's address and the item's
+//    length.
+// No short length equals either tag. A chunk or a block keeps its capacity,
+// so an item replaced by one that fits reuses it and the replacement
+// allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +21,13 @@
 #include <new>
 #include <string_view>
 
+#include "container/item_pool.h"
+#include "container/release_bin.h"
+
 namespace nDORVANE100 {
 
 inline constexpr size_t kShortItemLength = 15;
+static_assert(kPoolItemStep > kShortItemLength, "pooled items are the ones too long for a slot");
 
 struct tLongItem {
   size_t capacity;
@@ -28,74 +38,124 @@ struct tLongItem {
 class tItemSlot {
  public:
   static constexpr unsigned char kLongItemTag = 0x80;
+  static constexpr unsigned char kPooledItemTag = 0x81;
 
   // An empty item.
   tItemSlot() = default;
 
   bool isLong() const { return raw[15] == kLongItemTag; }
+  bool isPooled() const { return raw[15] == kPooledItemTag; }
 
   std::string_view view() const {
-    if (!isLong()) return {reinterpret_cast<const char*>(raw), raw[15]};
-    return {longItem()->bytes(), longLength()};
+    if (isPooled()) return {address<const char>(), pooledLength()};
+    if (isLong()) return {address<tLongItem>()->bytes(), longLength()};
+    return {reinterpret_cast<const char*>(raw), raw[15]};
   }
 
-  // The heap block this slot owns, or null.
-  void* heapBlock() const { return isLong() ? longItem() : nullptr; }
+  // The heap block this slot owns, or null (also for a pooled item, whose
+  // page belongs to the pool).
+  void* heapBlock() const { return isLong() ? address<tLongItem>() : nullptr; }
 
-  // Whether `item` can take this slot's place without a new block: it is
-  // short, or it fits the block this slot owns.
+  // Whether `item` can take this slot's place without allocating: it is
+  // short, or it fits the chunk or block this slot holds.
   bool fitsWithoutAllocation(std::string_view item) const {
-    return item.size() <= kShortItemLength || (isLong() && item.size() <= longItem()->capacity);
+    if (item.size() <= kShortItemLength) return true;
+    if (isPooled()) return item.size() <= tItemPool::chunkBytes(raw[12]);
+    return isLong() && item.size() <= address<tLongItem>()->capacity;
   }
 
-  // A slot holding `item`, with a fresh block when the item is long; throws
-  // std::bad_alloc when memory is refused.
-  static tItemSlot make(std::string_view item) {
+  // A slot holding `item`: in the slot, in a chunk of `pool` or in a fresh
+  // block. Throws std::bad_alloc, changing nothing, when memory is refused.
+  static tItemSlot make(std::string_view item, tItemPool& pool) {
     tItemSlot slot;
     if (item.size() <= kShortItemLength) {
       slot.setShort(item);
-      return slot;
+    } else if (tItemPool::holds(item.size())) {
+      const tItemPool::tChunk chunk = pool.take(item.size());
+      slot.setPooled(chunk.bytes, chunk.offset,
+                     static_cast<unsigned char>(tItemPool::sizeClass(item.size())), item);
+    } else {
+      auto* block = static_cast<tLongItem*>(::operator new(sizeof(tLongItem) + item.size()));
+      block->capacity = item.size();
+      slot.setLong(block, item);
     }
-    auto* block = static_cast<tLongItem*>(::operator new(sizeof(tLongItem) + item.size()));
-    block->capacity = item.size();
-    slot.setLong(block, item);
     return slot;
   }
 
-  // Replaces the item by `item`, which must fit (fitsWithoutAllocation); a
-  // block that a short item no longer needs goes to `released`, to be freed
-  // by the caller.
-  void assignInPlace(std::string_view item, void*& released) {
-    released = nullptr;
-    if (item.size() <= kShortItemLength) {
-      released = heapBlock();
-      setShort(item);
-      return;
+  // Gives up what the slot holds besides itself: a chunk goes back to
+  // `pool`, a block (and a page the chunk left empty) to `released`.
+  void release(tItemPool& pool, tReleaseBin& released) const {
+    if (isPooled()) {
+      pool.give(address<char>(), pooledOffset(), released);
+    } else {
+      released.add(heapBlock());
     }
-    setLong(longItem(), item);
+  }
+
+  // Replaces the item by `item`, which must fit (fitsWithoutAllocation); a
+  // chunk or block that a short item no longer needs is given up as
+  // release() does.
+  void assignInPlace(std::string_view item, tItemPool& pool, tReleaseBin& released) {
+    if (item.size() <= kShortItemLength) {
+      // The item is copied before the chunk's first bytes become free-list
+      // links, in case it is a view of them.
+      const tItemSlot old = *this;
+      setShort(item);
+      old.release(pool, released);
+    } else if (isPooled()) {
+      setPooled(address<char>(), pooledOffset(), raw[12], item);
+    } else {
+      setLong(address<tLongItem>(), item);
+    }
   }
 
  private:
-  tLongItem* longItem() const {
-    uintptr_t address = 0;
-    std::memcpy(&address, raw, sizeof address);
-    return reinterpret_cast<tLongItem*>(address);
+  template <typename tTarget>
+  tTarget* address() const {
+    uintptr_t value = 0;
+    std::memcpy(&value, raw, sizeof value);
+    return reinterpret_cast<tTarget*>(value);
+  }
+  void setAddress(const void* target) {
+    const auto value = reinterpret_cast<uintptr_t>(target);
+    std::memcpy(raw, &value, sizeof value);
   }
   size_t longLength() const {
     uint64_t length = 0;
     std::memcpy(&length, raw + 8, 7);  // little-endian x86-64: the low seven bytes
     return static_cast<size_t>(length);
   }
+  uint16_t pooledOffset() const {
+    uint16_t offset = 0;
+    std::memcpy(&offset, raw + 8, sizeof offset);
+    return offset;
+  }
+  size_t pooledLength() const {
+    uint16_t length = 0;
+    std::memcpy(&length, raw + 10, sizeof length);
+    return length;
+  }
   void setShort(std::string_view item) {
     std::memset(raw, 0, sizeof raw);
     if (!item.empty()) std::memcpy(raw, item.data(), item.size());
     raw[15] = static_cast<unsigned char>(item.size());
   }
+  // Layout: chunk address (8 bytes), offset in its page (2), item length
+  // (2), size class (1), two unused bytes, the tag.
+  void setPooled(char* chunk, uint16_t offset, unsigned char sizeClass, std::string_view item) {
+    std::memmove(chunk, item.data(), item.size());  // the item may be a view of the chunk
+    const auto length = static_cast<uint16_t>(item.size());
+    std::memset(raw, 0, sizeof raw);
+    setAddress(chunk);
+    std::memcpy(raw + 8, &offset, sizeof offset);
+    std::memcpy(raw + 10, &length, sizeof length);
+    raw[12] = sizeClass;
+    raw[15] = kPooledItemTag;
+  }
   void setLong(tLongItem* block, std::string_view item) {
-    std::memcpy(block->bytes(), item.data(), item.size());
+    std::memmove(block->bytes(), item.data(), item.size());
     const uint64_t length = item.size();
-    const auto address = reinterpret_cast<uintptr_t>(block);
-    std::memcpy(raw, &address, sizeof address);
+    setAddress(block);
     std::memcpy(raw + 8, &length, 7);
     raw[15] = kLongItemTag;
   }

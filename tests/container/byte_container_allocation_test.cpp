@@ -14,6 +14,7 @@
 #include "container/byte_map.h"
 #include "container/byte_set.h"
 #include "container/byte_tree.h"
+#include "container/item_pool.h"
 #include "container/key_generator.h"
 #include "support/allocation_control.h"
 
@@ -116,6 +117,77 @@ TEST(MapInsertionUnderRefusal, LeavesTheMapAsItWas) {
     ASSERT_EQ(map.find(key)->view(), item);
   }
   EXPECT_GE(mostAllocations, 3);
+}
+
+// Items of every pooled size class and beyond, new keys and replacements:
+// each refused allocation (a page of the pool among them) must leave the
+// map, items and pages alike, exactly as it was.
+TEST(MapInsertionUnderRefusal, PooledItemsLeaveTheMapAsItWas) {
+  KeyGenerator keys(23);
+  tByteMap map;
+  long insertionsAddingAPage = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // Half the time a key already present, so that items are replaced by
+    // items of other classes.
+    std::string key = keys.next();
+    if (i % 2 == 1 && map.size() > 0)
+      key = walk(map)[keys.random.below(static_cast<uint32_t>(map.size()))].first;
+    const std::string item(keys.random.below(kPoolItemLimit + 24), static_cast<char>(i % 251));
+    const auto before = walk(map);
+    const size_t pagesBefore = map.pageCount();
+    for (long allowed = 0;; ++allowed) {
+      bool refused = false;
+      {
+        tReleaseBin released;
+        FailingAllocation failing(allowed);
+        try {
+          map.insertOrAssign(key, item, released);
+        } catch (const std::bad_alloc&) {
+          refused = true;
+        }
+      }
+      if (!refused) break;
+      ASSERT_EQ(walk(map), before) << "after " << allowed << " allocations";
+      ASSERT_EQ(map.pageCount(), pagesBefore) << "a refused insertion kept or lost a page";
+    }
+    ASSERT_NE(map.find(key), nullptr);
+    ASSERT_EQ(map.find(key)->view(), item);
+    if (map.pageCount() > pagesBefore) ++insertionsAddingAPage;
+  }
+  // The sweep refused page allocations, not only keys and nodes.
+  EXPECT_GT(insertionsAddingAPage, 16);
+}
+
+// A new key with a pooled item allocates only when its class's pages are
+// full; replacing and erasing such items allocates nothing.
+TEST(ContainerAllocations, PooledItemsAllocateOnlyForNewPages) {
+  constexpr int kKeys = 2000;
+  tByteMap map;
+  tReleaseBin released;
+  const std::string item(64, 'i');
+  const std::string replacement(50, 'r');
+  const long allocations = allocationsOf([&] {
+    for (int i = 0; i < kKeys; ++i) map.insertOrAssign(std::to_string(i), item, released);
+  });
+  // The keys are short, so what allocates is the pages and the nodes.
+  EXPECT_LT(allocations, kKeys / 10)
+      << map.nodeCount() << " nodes, " << map.pageCount() << " pages";
+  EXPECT_GT(map.pageCount(), 1u);
+  EXPECT_EQ(allocationsOf([&] {
+              for (int i = 0; i < kKeys; i += 2) {
+                map.insertOrAssign(std::to_string(i), replacement, released);
+                map.insertOrAssign(std::to_string(i + 1), "short", released);
+              }
+            }),
+            0);
+  EXPECT_EQ(allocationsOf([&] {
+              for (int i = 0; i < kKeys; ++i) {
+                tReleaseBin removed;
+                EXPECT_TRUE(map.erase(std::to_string(i), removed));
+              }
+            }),
+            0);
+  EXPECT_EQ(map.pageCount(), 0u);
 }
 
 TEST(ContainerAllocations, LookUpsAndPresentInsertionsAllocateNothing) {

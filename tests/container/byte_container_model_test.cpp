@@ -5,6 +5,7 @@
 // merges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "container/byte_map.h"
 #include "container/byte_set.h"
+#include "container/item_pool.h"
 #include "container/key_generator.h"
 
 namespace nDORVANE100 {
@@ -127,6 +129,89 @@ TEST_P(ByteMapModel, AgreesWithStdMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ByteMapModel, ::testing::Values(7, 8, 99));
+
+// An item of any length from 0 to past the largest pooled size class, with
+// extra weight on the class boundaries: in its slot, in a chunk of every
+// class, or in a block of its own.
+std::string itemAcrossClasses(KeyGenerator& keys) {
+  static const size_t kBoundaryLengths[] = {15, 16, 17, 31, 32, 33, 64, 255, 256, 257};
+  const size_t length = keys.random.oneIn(3) ? kBoundaryLengths[keys.random.below(10)]
+                                             : keys.random.below(kPoolItemLimit + 40);
+  std::string item(length, '\0');
+  for (char& byte : item) byte = static_cast<char>(keys.random.below(256));
+  return item;
+}
+
+class ByteMapPooledModel : public ::testing::TestWithParam<uint64_t> {};
+
+// Grows the map until its pages fill, replaces items across the size
+// classes, shrinks it until pages empty, and finally empties it: every page
+// must be gone then.
+TEST_P(ByteMapPooledModel, AgreesWithStdMapAndGivesBackEveryPage) {
+  KeyGenerator keys(GetParam());
+  tByteMap map;
+  std::map<std::string, std::string> model;
+  auto pairsOfModel = [&] {
+    return std::vector<std::pair<std::string, std::string>>(model.begin(), model.end());
+  };
+  for (int phase = 0; phase < 3; ++phase) {
+    size_t mostPages = 0;
+    for (const uint32_t insertShare : {8u, 2u}) {  // grow, then shrink
+      for (int step = 0; step < 8000; ++step) {
+        const std::string key = keys.next();
+        const uint32_t action = keys.random.below(10);
+        if (action < insertShare) {
+          const std::string item = itemAcrossClasses(keys);
+          tReleaseBin released;
+          map.insertOrAssign(key, item, released);
+          model[key] = item;
+        } else if (action < 9) {
+          tReleaseBin released;
+          ASSERT_EQ(map.erase(key, released), model.erase(key) == 1);
+        } else {
+          const tItemSlot* found = map.find(key);
+          const auto expected = model.find(key);
+          ASSERT_EQ(found != nullptr, expected != model.end());
+          if (found != nullptr) {
+            ASSERT_EQ(found->view(), expected->second);
+          }
+        }
+        ASSERT_EQ(map.size(), model.size());
+        mostPages = std::max(mostPages, map.pageCount());
+        if (step % 1999 == 0) {
+          ASSERT_EQ(walk(map), pairsOfModel());
+        }
+      }
+      ASSERT_EQ(walk(map), pairsOfModel());
+    }
+    // Many items per class: pages filled beyond the first of each class.
+    EXPECT_GT(mostPages, 2 * kPoolItemLimit / kPoolItemStep);
+    for (const auto& [key, item] : model) {
+      tReleaseBin released;
+      ASSERT_TRUE(map.erase(key, released));
+    }
+    model.clear();
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.nodeCount(), 0u);
+    EXPECT_EQ(map.pageCount(), 0u) << "an emptied map keeps pages";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ByteMapPooledModel, ::testing::Values(3, 17, 2026));
+
+// Replacing an item by a view of its own bytes, shorter or equal, keeps
+// every byte: the chunk is read before it is reused or given back.
+TEST(ByteMap, ReplacingAnItemByAViewOfItselfKeepsItsBytes) {
+  tByteMap map;
+  tReleaseBin released;
+  const std::string item("\0a pooled item of forty bytes or more, NUL first", 40);
+  for (const size_t length : {size_t{40}, size_t{20}, size_t{5}}) {
+    map.insertOrAssign("k", item, released);
+    const std::string_view own = map.find("k")->view();
+    map.insertOrAssign("k", own.substr(0, length), released);
+    EXPECT_EQ(map.find("k")->view(), item.substr(0, length));
+  }
+}
 
 // Keys added in ascending order, as generated names or counters are, fill
 // the nodes on the right edge instead of leaving each half full; removing
