@@ -1,11 +1,11 @@
 // tByteMap: an ordered map from distinct byte-string keys (unsigned byte
 // order, a prefix first) to byte-string items, on tByteTree. Items are kept
 // in 16-byte slots beside their keys (item_slot.h): an item of up to 15
-// bytes costs no block of its own, one of up to kPoolItemLimit bytes a
-// chunk of the map's own pages (item_pool.h), a longer one a block. What tByteTree guarantees holds
-// here: queries allocate nothing, a refused insertion or replacement changes nothing, a removal
-// never fails; what a removal or a replacement frees goes to a tReleaseBin, a page left empty
-// included.
+// bytes costs no block of its own, one of up to kPoolItemLimit bytes a chunk
+// of the map's own pages (item_pool.h), a longer one a block. What tByteTree
+// guarantees holds here: queries allocate nothing, a refused insertion or
+// replacement changes nothing, a removal never fails; what a removal or a
+// replacement frees goes to a tReleaseBin, a page left empty included.
 #pragma once
 
 #include <cstddef>
