@@ -42,6 +42,37 @@ std::string randomItem(KeyGenerator& keys) {
   return item;
 }
 
+using tItemModel = std::map<std::string, std::string>;
+
+std::vector<std::pair<std::string, std::string>> pairsOf(const tItemModel& model) {
+  return {model.begin(), model.end()};
+}
+
+// One step on the map and on its model alike: `action` below `insertBelow`
+// stores a new item (from makeItem) under `key`, below `eraseBelow` erases
+// the key, and otherwise looks it up; the two must agree.
+template <typename tMakeItem>
+void stepAgainstModel(tByteMap& map, tItemModel& model, const std::string& key, uint32_t action,
+                      uint32_t insertBelow, uint32_t eraseBelow, tMakeItem&& makeItem) {
+  if (action < insertBelow) {
+    const std::string item = makeItem();
+    tReleaseBin released;
+    map.insertOrAssign(key, item, released);
+    model[key] = item;
+  } else if (action < eraseBelow) {
+    tReleaseBin released;
+    ASSERT_EQ(map.erase(key, released), model.erase(key) == 1);
+  } else {
+    const tItemSlot* found = map.find(key);
+    const auto expected = model.find(key);
+    ASSERT_EQ(found != nullptr, expected != model.end());
+    if (found != nullptr) {
+      ASSERT_EQ(found->view(), expected->second);
+    }
+  }
+  ASSERT_EQ(map.size(), model.size());
+}
+
 class ByteSetModel : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(ByteSetModel, AgreesWithStdSet) {
@@ -93,34 +124,17 @@ class ByteMapModel : public ::testing::TestWithParam<uint64_t> {};
 TEST_P(ByteMapModel, AgreesWithStdMap) {
   KeyGenerator keys(GetParam());
   tByteMap map;
-  std::map<std::string, std::string> model;
+  tItemModel model;
   for (int step = 0; step < 30000; ++step) {
     const std::string key = keys.next();
     const uint32_t action = keys.random.below(10);
-    if (action < 5) {
-      const std::string item = randomItem(keys);
-      tReleaseBin released;
-      map.insertOrAssign(key, item, released);
-      model[key] = item;
-    } else if (action < 7) {
-      tReleaseBin released;
-      ASSERT_EQ(map.erase(key, released), model.erase(key) == 1);
-    } else {
-      const tItemSlot* found = map.find(key);
-      const auto expected = model.find(key);
-      ASSERT_EQ(found != nullptr, expected != model.end());
-      if (found != nullptr) {
-        ASSERT_EQ(found->view(), expected->second);
-      }
-    }
-    ASSERT_EQ(map.size(), model.size());
+    ASSERT_NO_FATAL_FAILURE(
+        stepAgainstModel(map, model, key, action, 5, 7, [&] { return randomItem(keys); }));
     if (step % 1999 == 0) {
-      ASSERT_EQ(walk(map),
-                (std::vector<std::pair<std::string, std::string>>(model.begin(), model.end())));
+      ASSERT_EQ(walk(map), pairsOf(model));
     }
   }
-  ASSERT_EQ(walk(map),
-            (std::vector<std::pair<std::string, std::string>>(model.begin(), model.end())));
+  ASSERT_EQ(walk(map), pairsOf(model));
   for (const auto& [key, item] : model) {
     tReleaseBin released;
     ASSERT_TRUE(map.erase(key, released));
@@ -150,39 +164,21 @@ class ByteMapPooledModel : public ::testing::TestWithParam<uint64_t> {};
 TEST_P(ByteMapPooledModel, AgreesWithStdMapAndGivesBackEveryPage) {
   KeyGenerator keys(GetParam());
   tByteMap map;
-  std::map<std::string, std::string> model;
-  auto pairsOfModel = [&] {
-    return std::vector<std::pair<std::string, std::string>>(model.begin(), model.end());
-  };
+  tItemModel model;
   for (int phase = 0; phase < 3; ++phase) {
     size_t mostPages = 0;
     for (const uint32_t insertShare : {8u, 2u}) {  // grow, then shrink
       for (int step = 0; step < 8000; ++step) {
         const std::string key = keys.next();
         const uint32_t action = keys.random.below(10);
-        if (action < insertShare) {
-          const std::string item = itemAcrossClasses(keys);
-          tReleaseBin released;
-          map.insertOrAssign(key, item, released);
-          model[key] = item;
-        } else if (action < 9) {
-          tReleaseBin released;
-          ASSERT_EQ(map.erase(key, released), model.erase(key) == 1);
-        } else {
-          const tItemSlot* found = map.find(key);
-          const auto expected = model.find(key);
-          ASSERT_EQ(found != nullptr, expected != model.end());
-          if (found != nullptr) {
-            ASSERT_EQ(found->view(), expected->second);
-          }
-        }
-        ASSERT_EQ(map.size(), model.size());
+        ASSERT_NO_FATAL_FAILURE(stepAgainstModel(map, model, key, action, insertShare, 9,
+                                                 [&] { return itemAcrossClasses(keys); }));
         mostPages = std::max(mostPages, map.pageCount());
         if (step % 1999 == 0) {
-          ASSERT_EQ(walk(map), pairsOfModel());
+          ASSERT_EQ(walk(map), pairsOf(model));
         }
       }
-      ASSERT_EQ(walk(map), pairsOfModel());
+      ASSERT_EQ(walk(map), pairsOf(model));
     }
     // Many items per class: pages filled beyond the first of each class.
     EXPECT_GT(mostPages, 2 * kPoolItemLimit / kPoolItemStep);
