@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "dorvaneu.h"
 #include "support/allocation_counter.h"
 #include "support/baseline_lock.h"
+#include "support/data_by_size.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
 #include "support/test_strings.h"
@@ -77,12 +77,7 @@ struct HashData {
   std::map<std::string, std::string, std::less<>> baseline;
 };
 
-HashData& hashData(size_t size) {
-  static std::map<size_t, std::unique_ptr<HashData>> cache;
-  std::unique_ptr<HashData>& data = cache[size];
-  if (!data) data = std::make_unique<HashData>(size);
-  return *data;
-}
+HashData& hashData(size_t size) { return dataBySize<HashData>(size); }
 
 void KeyExistsExport(benchmark::State& state) {
   HashData& data = hashData(static_cast<size_t>(state.range(0)));

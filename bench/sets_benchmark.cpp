@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +13,7 @@
 #include "dorvaneu.h"
 #include "support/allocation_counter.h"
 #include "support/baseline_lock.h"
+#include "support/data_by_size.h"
 #include "support/host.h"
 #include "support/test_strings.h"
 
@@ -60,12 +59,7 @@ struct SetData {
   std::set<std::string, std::less<>> baseline;
 };
 
-SetData& setData(size_t size) {
-  static std::map<size_t, std::unique_ptr<SetData>> cache;
-  std::unique_ptr<SetData>& data = cache[size];
-  if (!data) data = std::make_unique<SetData>(size);
-  return *data;
-}
+SetData& setData(size_t size) { return dataBySize<SetData>(size); }
 
 // ---- look-ups -------------------------------------------------------------
 
@@ -198,12 +192,7 @@ struct NumberSetData {
   std::set<uint32_t> baseline;
 };
 
-NumberSetData& numberSetData(size_t size) {
-  static std::map<size_t, std::unique_ptr<NumberSetData>> cache;
-  std::unique_ptr<NumberSetData>& data = cache[size];
-  if (!data) data = std::make_unique<NumberSetData>(size);
-  return *data;
-}
+NumberSetData& numberSetData(size_t size) { return dataBySize<NumberSetData>(size); }
 
 void NumberExistsExport(benchmark::State& state) {
   NumberSetData& data = numberSetData(static_cast<size_t>(state.range(0)));
