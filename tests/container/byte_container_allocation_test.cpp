@@ -41,6 +41,21 @@ std::vector<std::pair<std::string, std::string>> walk(const tByteMap& map) {
   return pairs;
 }
 
+// Stores `item` under `key` with only the first `allowed` allocations
+// granted; true when the insertion was refused. What it freed is freed
+// before the answer, with allocations granted again.
+bool insertRefusedAfter(tByteMap& map, const std::string& key, const std::string& item,
+                        long allowed) {
+  tReleaseBin released;
+  FailingAllocation failing(allowed);
+  try {
+    map.insertOrAssign(key, item, released);
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  return false;
+}
+
 // Inserts `key`, refusing its first, second, ... allocation until it
 // succeeds; after every refusal the tree must hold what it held before.
 // Answers the number of allocations the insertion needed.
@@ -97,16 +112,7 @@ TEST(MapInsertionUnderRefusal, LeavesTheMapAsItWas) {
     const std::string item(keys.random.below(41), static_cast<char>('a' + i % 26));
     const auto before = walk(map);
     for (long allowed = 0;; ++allowed) {
-      bool refused = false;
-      {
-        tReleaseBin released;
-        FailingAllocation failing(allowed);
-        try {
-          map.insertOrAssign(key, item, released);
-        } catch (const std::bad_alloc&) {
-          refused = true;
-        }
-      }
+      const bool refused = insertRefusedAfter(map, key, item, allowed);
       if (!refused) {
         mostAllocations = std::max(mostAllocations, allowed);
         break;
@@ -136,16 +142,7 @@ TEST(MapInsertionUnderRefusal, PooledItemsLeaveTheMapAsItWas) {
     const auto before = walk(map);
     const size_t pagesBefore = map.pageCount();
     for (long allowed = 0;; ++allowed) {
-      bool refused = false;
-      {
-        tReleaseBin released;
-        FailingAllocation failing(allowed);
-        try {
-          map.insertOrAssign(key, item, released);
-        } catch (const std::bad_alloc&) {
-          refused = true;
-        }
-      }
+      const bool refused = insertRefusedAfter(map, key, item, allowed);
       if (!refused) break;
       ASSERT_EQ(walk(map), before) << "after " << allowed << " allocations";
       ASSERT_EQ(map.pageCount(), pagesBefore) << "a refused insertion kept or lost a page";
