@@ -10,7 +10,7 @@
 // and the base is the start of the module's first mapped segment, which
 // dladdr reports (dli_fbase) for any address inside the module.
 //
-// The build picks one half: win32/host_platform.cpp or posix/host_platform.cpp.
+// The build picks one half: win32/host_platform.cpp or linux/host_platform.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Platform primitive: telling the user why the process has to stop, then
 // stopping it with exit code 1 (Windows: a task-modal message box with no
 // owner window, caption "Fatal Error", an OK button and the stop icon, then
-// ExitProcess; POSIX: the caption and the text on standard error, then _exit,
+// ExitProcess; Linux: the caption and the text on standard error, then _exit,
 // which runs no destructors while other threads may still be inside the
 // library).
 #pragma once

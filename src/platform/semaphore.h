@@ -2,7 +2,7 @@
 // of 1 and never counts beyond kSemaphoreMaximumCount. It has no owner: any
 // thread may release a count that another thread took. Each operating system
 // implements these four operations in its own backend file
-// (win32/semaphore.cpp, posix/semaphore.cpp), which also translates the
+// (win32/semaphore.cpp, linux/semaphore.cpp), which also translates the
 // system's error numbers, once, into the answers below.
 //
 // Contract:

@@ -1,5 +1,5 @@
 // Platform primitive: reading the calling thread's value in a thread-local
-// storage slot that the host created and fills (Windows: a TLS index; POSIX:
+// storage slot that the host created and fills (Windows: a TLS index; Linux:
 // a pthread key). The library never creates, writes or frees such a slot.
 #pragma once
 

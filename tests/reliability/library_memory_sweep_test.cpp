@@ -102,7 +102,7 @@ struct MemoryCase {
   // The export stores step by step (not atomically): a failure may leave
   // any of the steps before the last.
   bool stepwise = false;
-  // A further outcome a failure may have: on POSIX the system semaphore's
+  // A further outcome a failure may have: on Linux the system semaphore's
   // own memory is part of what the platform may refuse, and a mutex whose
   // semaphore was refused is registered all the same (acquire then never
   // passes), as on Windows when the system refuses the semaphore.

@@ -1,4 +1,4 @@
-// POSIX part of platform/fatal.h; POSIX code only. There is no message box:
+// Linux part of platform/fatal.h; Linux code only. There is no message box:
 // the caption and the text go to standard error with plain write calls (no
 // stdio lock, no allocation), then the process ends at once.
 #include "platform/fatal.h"

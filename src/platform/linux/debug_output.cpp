@@ -1,4 +1,4 @@
-// POSIX part of platform/debug_output.h; POSIX code only.
+// Linux part of platform/debug_output.h; Linux code only.
 //
 // There is no debugger output channel here; the nearest counterpart is the
 // process's diagnostic stream, standard error. The text goes out with one

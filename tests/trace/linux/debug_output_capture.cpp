@@ -1,4 +1,4 @@
-// POSIX half of debug_output_capture.h: standard error is pointed at a
+// Linux half of debug_output_capture.h: standard error is pointed at a
 // datagram socket while the action runs.
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-// POSIX part of platform/module.h; POSIX code only (glibc's dynamic loader).
+// Linux part of platform/module.h; Linux code only (glibc's dynamic loader).
 //
 // A module handle is the address where the module's first loadable segment
 // is mapped (what dladdr reports as dli_fbase). The loader's list, walked

@@ -1,4 +1,4 @@
-// POSIX part of platform/semaphore.h; POSIX code only.
+// Linux part of platform/semaphore.h; Linux code only.
 //
 // The semaphore is a count guarded by a process-private mutex, with a
 // condition variable on the monotonic clock for the threads that wait for

@@ -1,4 +1,4 @@
-// POSIX part of host_platform.h; POSIX code only (glibc's dynamic loader).
+// Linux part of host_platform.h; Linux code only (glibc's dynamic loader).
 #include "host_platform.h"
 
 #include <dlfcn.h>

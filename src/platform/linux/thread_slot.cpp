@@ -1,4 +1,4 @@
-// POSIX part of platform/thread_slot.h; POSIX code only. A slot is a pthread
+// Linux part of platform/thread_slot.h; Linux code only. A slot is a pthread
 // key; glibc answers null for a key it never handed out.
 #include "platform/thread_slot.h"
 

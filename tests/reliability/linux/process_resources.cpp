@@ -1,4 +1,4 @@
-// POSIX half of process_resources.h: the bytes the C library's allocator has
+// Linux half of process_resources.h: the bytes the C library's allocator has
 // handed out.
 #include <malloc.h>
 

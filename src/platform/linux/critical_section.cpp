@@ -1,4 +1,4 @@
-// POSIX part of platform/critical_section.h; POSIX code only (Linux: the
+// Linux part of platform/critical_section.h; Linux code only (the
 // lock parks on a futex).
 //
 // A registry's lock is held for a short, bounded piece of work (a look-up or
