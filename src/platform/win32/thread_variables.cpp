@@ -72,17 +72,17 @@ std::uintptr_t gVariableCount = 0;
 // access.
 std::atomic<DWORD> gTlsIndex{TLS_OUT_OF_INDEXES};
 
-class tLockGuard {
+class tThreadRecordsGuard {
  public:
-  tLockGuard() noexcept { AcquireSRWLockExclusive(&gLock); }
-  ~tLockGuard() { ReleaseSRWLockExclusive(&gLock); }
-  tLockGuard(const tLockGuard&) = delete;
-  tLockGuard& operator=(const tLockGuard&) = delete;
+  tThreadRecordsGuard() noexcept { AcquireSRWLockExclusive(&gLock); }
+  ~tThreadRecordsGuard() { ReleaseSRWLockExclusive(&gLock); }
+  tThreadRecordsGuard(const tThreadRecordsGuard&) = delete;
+  tThreadRecordsGuard& operator=(const tThreadRecordsGuard&) = delete;
 };
 
 std::uintptr_t numberVariable(tVariableDescription& variable) noexcept {
   std::atomic_ref<std::uintptr_t> index(variable.index);
-  const tLockGuard guard;
+  const tThreadRecordsGuard guard;
   if (index.load(std::memory_order_relaxed) == 0) {
     // Release: pairs with the acquire load in __emutls_get_address; the
     // number is all it publishes, and the lock makes it unique.
@@ -92,7 +92,7 @@ std::uintptr_t numberVariable(tVariableDescription& variable) noexcept {
 }
 
 DWORD openTlsIndex() noexcept {
-  const tLockGuard guard;
+  const tThreadRecordsGuard guard;
   DWORD tls = gTlsIndex.load(std::memory_order_relaxed);
   if (tls == TLS_OUT_OF_INDEXES) {
     tls = TlsAlloc();
@@ -107,7 +107,7 @@ tThreadRecord* addThread(DWORD tls) noexcept {
   auto* thread = static_cast<tThreadRecord*>(std::calloc(1, sizeof(tThreadRecord)));
   if (thread == nullptr) std::abort();
   {
-    const tLockGuard guard;
+    const tThreadRecordsGuard guard;
     thread->next = gThreads;
     if (gThreads != nullptr) gThreads->previous = thread;
     gThreads = thread;
@@ -164,7 +164,7 @@ void NTAPI onThreadNotification(PVOID /*module*/, DWORD reason, PVOID /*reserved
   if (thread == nullptr) return;
   TlsSetValue(tls, nullptr);
   {
-    const tLockGuard guard;
+    const tThreadRecordsGuard guard;
     if (thread->previous != nullptr) thread->previous->next = thread->next;
     if (thread->next != nullptr) thread->next->previous = thread->previous;
     if (gThreads == thread) gThreads = thread->next;
@@ -220,7 +220,7 @@ namespace nDORVANE100::platform {
 void releaseThreadVariables() noexcept {
   tThreadRecord* threads = nullptr;
   {
-    const tLockGuard guard;
+    const tThreadRecordsGuard guard;
     threads = gThreads;
     gThreads = nullptr;
   }
