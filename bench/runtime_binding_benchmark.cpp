@@ -47,6 +47,7 @@ void GetStrings(benchmark::State& state) {
     state.SkipWithError("wrong count");
   }
   releaseStringArray(strings);
+  state.SetItemsProcessed(state.iterations());
   if (state.thread_index() == 0) setModule(leanRuntimeImage());
 }
 

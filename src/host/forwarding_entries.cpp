@@ -23,9 +23,12 @@ Function resolved(tRuntimeFunction which) {
 using nDORVANE100::resolved;
 
 // Each entry returns what its function returns (a void call passes on as a
-// void result).
+// void result). `name` is a function's name and `arguments` a parenthesised
+// argument list, so neither may be put in parentheses of its own.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define DORVANEU_FORWARDING_ENTRY(name, result, parameters, arguments) \
   result name parameters { return resolved<decltype(&name)>(nDORVANE100::k##name) arguments; }
+// NOLINTEND(bugprone-macro-parentheses)
 
 extern "C" {
 DORVANEU_RUNTIME_FUNCTIONS(DORVANEU_FORWARDING_ENTRY)

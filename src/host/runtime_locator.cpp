@@ -7,26 +7,12 @@
 #include "platform/module.h"
 
 namespace nDORVANE100 {
-namespace {
 
-// Whether the main executable is the runtime: fixed for the life of the
-// process (the executable is never unloaded and its exports never change),
-// so it is asked once. 0: not asked yet; a race asks twice and stores the
-// same answer.
-enum : int { kNotAsked = 0, kExecutableServes = 1, kExecutableDoesNot = 2 };
-constinit std::atomic<int> gExecutableAnswer{kNotAsked};
+namespace search_state {
 
-bool executableServes(void* executable) {
-  // Relaxed: the answer is one word and publishes nothing else.
-  int answer = gExecutableAnswer.load(std::memory_order_relaxed);
-  if (answer == kNotAsked) {
-    const bool serves = platform::findModuleSymbol(executable, "gZKRTVersion") != nullptr ||
-                        platform::findModuleSymbol(executable, "ZkAllocZoneHandle") != nullptr;
-    answer = serves ? kExecutableServes : kExecutableDoesNot;
-    gExecutableAnswer.store(answer, std::memory_order_relaxed);
-  }
-  return answer == kExecutableServes;
-}
+// Written once the executable has been asked; a race asks twice and stores
+// the same answer.
+constinit std::atomic<uintptr_t> gExecutable{kNotAsked};
 
 // The search by file name walks the loader's list, and the loader takes its
 // list lock exclusively for that walk: made on every call, it would make the
@@ -35,7 +21,8 @@ bool executableServes(void* executable) {
 // identity and stamp (platform::moduleLoadIdentity, platform::moduleStamp),
 // and every later call checks, without any lock and without writing
 // anything, that the module loaded at its handle is still that load with that
-// stamp. Then it is still the answer of a new search, exactly:
+// stamp (unsetRuntime, runtime_locator.h). Then it is still the answer of a
+// new search, exactly:
 //  - it is still loaded, so it is never called after its unload (an unloaded
 //    module has no load identity; one loaded in its place has another
 //    identity or another stamp, and the search is made again);
@@ -62,13 +49,27 @@ bool executableServes(void* executable) {
 // before the second load, which would then see an odd or a later value. A
 // call that finds the answer current only reads; the answer is written only
 // when a search is made again.
-struct tRememberedAnswer {
-  std::atomic<uint64_t> sequence{0};
-  std::atomic<uintptr_t> module{0};  // 0: nothing remembered
-  std::atomic<uintptr_t> load{0};
-  std::atomic<uint32_t> stamp{0};
-};
 constinit tRememberedAnswer gRemembered;
+
+}  // namespace search_state
+
+namespace {
+
+using search_state::gExecutable;
+using search_state::gRemembered;
+
+bool executableServes() {
+  // Relaxed: the answer is one word and publishes nothing else.
+  uintptr_t answer = gExecutable.load(std::memory_order_relaxed);
+  if (answer == search_state::kNotAsked) {
+    void* executable = platform::mainExecutable();
+    const bool serves = platform::findModuleSymbol(executable, "gZKRTVersion") != nullptr ||
+                        platform::findModuleSymbol(executable, "ZkAllocZoneHandle") != nullptr;
+    answer = serves ? reinterpret_cast<uintptr_t>(executable) : search_state::kNotTheRuntime;
+    gExecutable.store(answer, std::memory_order_relaxed);
+  }
+  return answer != search_state::kNotTheRuntime;
+}
 
 void remember(uint64_t seen, void* module, uint32_t stamp) {
   const uintptr_t load = platform::moduleLoadIdentity(module);
@@ -87,10 +88,15 @@ void remember(uint64_t seen, void* module, uint32_t stamp) {
   gRemembered.sequence.store(seen + 2, std::memory_order_release);
 }
 
-// The search itself, under the loader's list lock, out of line so that the
-// check of the remembered answer carries none of its registers. A search
-// that finds nothing ends the process; only a module is remembered.
-[[gnu::noinline]] tRuntime searchByFileName(uint64_t seen) {
+}  // namespace
+
+tRuntime searchUnsetRuntime(uint64_t seen) noexcept {
+  if (executableServes()) {
+    void* executable = reinterpret_cast<void*>(gExecutable.load(std::memory_order_relaxed));
+    return {executable, platform::moduleStamp(executable)};
+  }
+  // The search itself, under the loader's list lock. A search that finds
+  // nothing ends the process; only a module is remembered.
   for (size_t name = 0; name < std::size(platform::kRuntimeModuleFileNames); ++name) {
     void* module = platform::findLoadedModule(platform::kRuntimeModuleFileNames[name]);
     if (module == nullptr) continue;
@@ -99,33 +105,6 @@ void remember(uint64_t seen, void* module, uint32_t stamp) {
     return {module, stamp};
   }
   return {};
-}
-
-tRuntime runtimeByFileName() {
-  const uint64_t seen = gRemembered.sequence.load(std::memory_order_acquire);
-  const uintptr_t module = gRemembered.module.load(std::memory_order_acquire);
-  const uintptr_t load = gRemembered.load.load(std::memory_order_acquire);
-  const uint32_t stamp = gRemembered.stamp.load(std::memory_order_acquire);
-  const bool steady =
-      (seen & 1) == 0 && gRemembered.sequence.load(std::memory_order_relaxed) == seen;
-  if (steady && module != 0) {
-    void* remembered = reinterpret_cast<void*>(module);
-    // The load first: the stamp is read from the module's headers, which are
-    // followed only once the module is known to be loaded.
-    if (platform::moduleLoadIdentity(remembered) == load) {
-      const uint32_t now = platform::moduleStamp(remembered);
-      if (now == stamp) return {remembered, now};
-    }
-  }
-  return searchByFileName(seen);
-}
-
-}  // namespace
-
-tRuntime searchUnsetRuntime() noexcept {
-  void* executable = platform::mainExecutable();
-  if (executableServes(executable)) return {executable, platform::moduleStamp(executable)};
-  return runtimeByFileName();
 }
 
 }  // namespace nDORVANE100

@@ -392,28 +392,6 @@ uintptr_t findBuildIdNote(const tImage& image) {
   return 0;
 }
 
-bool isBuildIdNote(uintptr_t note) {
-  ElfW(Nhdr) header;
-  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
-  return header.n_namesz == 4 && header.n_type == NT_GNU_BUILD_ID &&
-         std::memcmp(reinterpret_cast<const char*>(note + sizeof header), "GNU", 4) == 0;
-}
-
-uint32_t buildIdStamp(uintptr_t note) {
-  ElfW(Nhdr) header;
-  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
-  const auto* id = reinterpret_cast<const unsigned char*>(note + kNoteHeaderBytes);
-  uint32_t stamp = 0;
-  if (header.n_descsz >= sizeof stamp) {
-    // One load on a little-endian machine.
-    std::memcpy(&stamp, id, sizeof stamp);
-    if constexpr (std::endian::native == std::endian::big) stamp = __builtin_bswap32(stamp);
-    return stamp;
-  }
-  for (size_t i = 0; i < header.n_descsz; ++i) stamp |= static_cast<uint32_t>(id[i]) << (8 * i);
-  return stamp;
-}
-
 uint32_t contentStamp(const tImage& image) {
   tDigest digest;
   digest.add(reinterpret_cast<uintptr_t>(image.segments), image.segmentCount * sizeof(ElfW(Phdr)));

@@ -10,10 +10,13 @@
 // rather than a read outside its mapping.
 #pragma once
 
+#include <elf.h>
 #include <link.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nDORVANE100::platform::elf {
 
@@ -58,13 +61,32 @@ uintptr_t findBuildIdNote(const tImage& image);
 inline constexpr size_t kNoteHeaderBytes = sizeof(ElfW(Nhdr)) + 4;
 
 // Whether the note header at `note` is that of a GNU build-id note: name size
-// 4, type NT_GNU_BUILD_ID, name "GNU". Reads kNoteHeaderBytes.
-bool isBuildIdNote(uintptr_t note);
+// 4, type NT_GNU_BUILD_ID, name "GNU". Reads kNoteHeaderBytes. Inline, as is
+// buildIdStamp: both run on every forwarded call.
+inline bool isBuildIdNote(uintptr_t note) {
+  ElfW(Nhdr) header;
+  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
+  return header.n_namesz == 4 && header.n_type == NT_GNU_BUILD_ID &&
+         std::memcmp(reinterpret_cast<const char*>(note + sizeof header), "GNU", 4) == 0;
+}
 
 // The stamp that the build-id note at `note` gives: the first four bytes of
 // the id (fewer when the id is shorter), little-endian. Reads at most four
 // bytes past the header.
-uint32_t buildIdStamp(uintptr_t note);
+inline uint32_t buildIdStamp(uintptr_t note) {
+  ElfW(Nhdr) header;
+  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
+  const auto* id = reinterpret_cast<const unsigned char*>(note + kNoteHeaderBytes);
+  uint32_t stamp = 0;
+  if (header.n_descsz >= sizeof stamp) {
+    // One load on a little-endian machine.
+    std::memcpy(&stamp, id, sizeof stamp);
+    if constexpr (std::endian::native == std::endian::big) stamp = __builtin_bswap32(stamp);
+    return stamp;
+  }
+  for (size_t i = 0; i < header.n_descsz; ++i) stamp |= static_cast<uint32_t>(id[i]) << (8 * i);
+  return stamp;
+}
 
 // A 32-bit digest of the module's program headers, dynamic symbol table and
 // dynamic string table: the segments' layout, and the name, kind and
