@@ -9,12 +9,12 @@
 //
 // The cache: kRememberedModules entries, each two words, filled from the
 // first on, so that a process with one runtime finds it at the first.
-//   place  the module's handle (page-aligned) with flags in its low bits:
-//            kNotePlace: the offset (a multiple of 4, in the first page) of
-//              the module's build-id note; the stamp is read from the note
-//              on every call, so the entry holds whatever module lies at the
-//              handle now: a module with another layout fails the note test
-//              and is read afresh;
+//   place  the module's handle (page-aligned) with, in its low bits, one of
+//            the offset (a multiple of 4, in the first page) of the module's
+//              build-id note: the stamp is read from the note on every call,
+//              so the entry holds whatever module lies at the handle now; a
+//              module with another layout fails the note test and is read
+//              afresh;
 //            kDigested: the module has no note; `value` holds its digest;
 //            kBusy: a writer is filling the entry;
 //          0 when the entry is unused.
@@ -27,13 +27,16 @@
 //
 // The limit of the key: glibc frees a module's record and name at its
 // unload and hands the same blocks to the next module it loads, so a
-// different build without a note, loaded from the same file name at the same
-// address with its mapping ending at the same place, gives the same key and
-// is taken for the old build. No lock-free query of the loader tells two such
-// loads apart; a build-id note does (GNU ld writes one by default).
+// different build without a note, loaded from the same path at the same
+// address with its mapping, unwind table and dynamic section where the old
+// build had them, gives the same key and is taken for the old build. No
+// lock-free query of the loader tells two such loads apart; a build-id note
+// does (GNU ld writes one by default).
 //
 // Entries are written only when a module is seen whose stamp is not
 // remembered; a call that finds its stamp only reads.
+#include "platform/module.h"
+
 #include <link.h>
 
 #include <atomic>
@@ -41,7 +44,6 @@
 
 #include "platform/linux/elf_image.h"
 #include "platform/linux/loaded_module.h"
-#include "platform/module.h"
 
 namespace nDORVANE100::platform {
 namespace {
