@@ -135,6 +135,20 @@ void remember(uintptr_t base, uintptr_t place, uint64_t value) {
   return stamp;
 }
 
+// The stamp of a digested entry whose place was read as `place`, or the
+// stamp read afresh when the value belongs to another load. Out of line, so
+// that the read of a note place needs no frame of its own.
+[[gnu::noinline]] uint32_t digestedStamp(const tStampEntry& entry, uintptr_t base) {
+  // A value written for another load (or for another module, by a writer
+  // that took the entry after the place was read) carries another key.
+  const uint64_t value = entry.value.load(std::memory_order_acquire);
+  uint32_t key = 0;
+  if (!loadKey(base, &key) || static_cast<uint32_t>(value) != key) {
+    return stampOfUnremembered(base);
+  }
+  return static_cast<uint32_t>(value >> 32);
+}
+
 }  // namespace
 
 uint32_t moduleStamp(tModule module) noexcept {
@@ -152,12 +166,7 @@ uint32_t moduleStamp(tModule module) noexcept {
       return elf::buildIdStamp(note);
     }
     if ((place & kDigested) == 0) break;  // being written
-    // A value written for another load (or for another module, by a writer
-    // that took the entry after the place was read) carries another key.
-    const uint64_t value = entry.value.load(std::memory_order_acquire);
-    uint32_t key = 0;
-    if (!loadKey(base, &key) || static_cast<uint32_t>(value) != key) break;
-    return static_cast<uint32_t>(value >> 32);
+    return digestedStamp(entry, base);
   }
   return stampOfUnremembered(base);
 }
