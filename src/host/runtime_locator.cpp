@@ -8,11 +8,9 @@
 
 namespace nDORVANE100 {
 
-namespace search_state {
+constinit std::atomic<uintptr_t> gExecutableRuntime{kExecutableNotAsked};
 
-// Written once the executable has been asked; a race asks twice and stores
-// the same answer.
-constinit std::atomic<uintptr_t> gExecutable{kNotAsked};
+namespace {
 
 // The search by file name walks the loader's list, and the loader takes its
 // list lock exclusively for that walk: made on every call, it would make the
@@ -21,8 +19,7 @@ constinit std::atomic<uintptr_t> gExecutable{kNotAsked};
 // identity and stamp (platform::moduleLoadIdentity, platform::moduleStamp),
 // and every later call checks, without any lock and without writing
 // anything, that the module loaded at its handle is still that load with that
-// stamp (unsetRuntime, runtime_locator.h). Then it is still the answer of a
-// new search, exactly:
+// stamp. Then it is still the answer of a new search, exactly:
 //  - it is still loaded, so it is never called after its unload (an unloaded
 //    module has no load identity; one loaded in its place has another
 //    identity or another stamp, and the search is made again);
@@ -49,26 +46,26 @@ constinit std::atomic<uintptr_t> gExecutable{kNotAsked};
 // before the second load, which would then see an odd or a later value. A
 // call that finds the answer current only reads; the answer is written only
 // when a search is made again.
+struct tRememberedAnswer {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<uintptr_t> module{0};  // 0: nothing remembered
+  std::atomic<uintptr_t> load{0};
+  std::atomic<uint32_t> stamp{0};
+};
 constinit tRememberedAnswer gRemembered;
 
-}  // namespace search_state
-
-namespace {
-
-using search_state::gExecutable;
-using search_state::gRemembered;
-
+// Asks the executable once; whether it is the runtime.
 bool executableServes() {
   // Relaxed: the answer is one word and publishes nothing else.
-  uintptr_t answer = gExecutable.load(std::memory_order_relaxed);
-  if (answer == search_state::kNotAsked) {
+  uintptr_t answer = gExecutableRuntime.load(std::memory_order_relaxed);
+  if (answer == kExecutableNotAsked) {
     void* executable = platform::mainExecutable();
     const bool serves = platform::findModuleSymbol(executable, "gZKRTVersion") != nullptr ||
                         platform::findModuleSymbol(executable, "ZkAllocZoneHandle") != nullptr;
-    answer = serves ? reinterpret_cast<uintptr_t>(executable) : search_state::kNotTheRuntime;
-    gExecutable.store(answer, std::memory_order_relaxed);
+    answer = serves ? reinterpret_cast<uintptr_t>(executable) : kExecutableNotTheRuntime;
+    gExecutableRuntime.store(answer, std::memory_order_relaxed);
   }
-  return answer != search_state::kNotTheRuntime;
+  return answer != kExecutableNotTheRuntime;
 }
 
 void remember(uint64_t seen, void* module, uint32_t stamp) {
@@ -88,15 +85,9 @@ void remember(uint64_t seen, void* module, uint32_t stamp) {
   gRemembered.sequence.store(seen + 2, std::memory_order_release);
 }
 
-}  // namespace
-
-tRuntime searchUnsetRuntime(uint64_t seen) noexcept {
-  if (executableServes()) {
-    void* executable = reinterpret_cast<void*>(gExecutable.load(std::memory_order_relaxed));
-    return {executable, platform::moduleStamp(executable)};
-  }
-  // The search itself, under the loader's list lock. A search that finds
-  // nothing ends the process; only a module is remembered.
+// The search itself, under the loader's list lock. A search that finds
+// nothing ends the process; only a module is remembered.
+tRuntime searchByFileName(uint64_t seen) {
   for (size_t name = 0; name < std::size(platform::kRuntimeModuleFileNames); ++name) {
     void* module = platform::findLoadedModule(platform::kRuntimeModuleFileNames[name]);
     if (module == nullptr) continue;
@@ -105,6 +96,33 @@ tRuntime searchUnsetRuntime(uint64_t seen) noexcept {
     return {module, stamp};
   }
   return {};
+}
+
+}  // namespace
+
+tRuntime searchUnsetRuntime() noexcept {
+  if (executableServes()) {
+    void* executable = reinterpret_cast<void*>(gExecutableRuntime.load(std::memory_order_relaxed));
+    return {executable, platform::moduleStamp(executable)};
+  }
+  // The reader's side of the sequence lock: acquire on the sequence and on
+  // the three words, then the sequence again.
+  const uint64_t seen = gRemembered.sequence.load(std::memory_order_acquire);
+  const uintptr_t module = gRemembered.module.load(std::memory_order_acquire);
+  const uintptr_t load = gRemembered.load.load(std::memory_order_acquire);
+  const uint32_t stamp = gRemembered.stamp.load(std::memory_order_acquire);
+  const bool steady =
+      (seen & 1) == 0 && gRemembered.sequence.load(std::memory_order_relaxed) == seen;
+  if (steady && module != 0) {
+    void* remembered = reinterpret_cast<void*>(module);
+    // The stamp is read from the module's headers only once the same load is
+    // known to be mapped there.
+    uint32_t now = 0;
+    if (platform::moduleStampOfLoad(remembered, load, &now) && now == stamp) {
+      return {remembered, now};
+    }
+  }
+  return searchByFileName(seen);
 }
 
 }  // namespace nDORVANE100

@@ -17,69 +17,32 @@ struct tRuntime {
   uint32_t stamp = 0;
 };
 
-// What the search for a thread that neither setting names a module for
-// (the executable, then the file names) keeps between calls. Written by
-// runtime_locator.cpp, which says how; read inline by every forwarded call.
-namespace search_state {
-
 // Whether the main executable is the runtime: fixed for the life of the
 // process (the executable is never unloaded and its exports never change),
-// so it is asked once. kNotAsked until then, kNotTheRuntime, or else the
-// executable's handle.
-inline constexpr uintptr_t kNotAsked = 0;
-inline constexpr uintptr_t kNotTheRuntime = 1;
-extern std::atomic<uintptr_t> gExecutable;
+// so it is asked once (runtime_locator.cpp). kExecutableNotAsked until then,
+// kExecutableNotTheRuntime, or else the executable's handle.
+inline constexpr uintptr_t kExecutableNotAsked = 0;
+inline constexpr uintptr_t kExecutableNotTheRuntime = 1;
+extern std::atomic<uintptr_t> gExecutableRuntime;
 
-// The module last found under the first file name, with its load identity
-// and stamp: a sequence lock.
-struct tRememberedAnswer {
-  std::atomic<uint64_t> sequence{0};  // even at rest, odd while rewritten
-  std::atomic<uintptr_t> module{0};   // 0: nothing remembered
-  std::atomic<uintptr_t> load{0};
-  std::atomic<uint32_t> stamp{0};
-};
-extern tRememberedAnswer gRemembered;
-
-}  // namespace search_state
-
-// Everything the inline look-up below does not answer: asking the
-// executable once, and the search by file name, which remembers what it
-// finds under the first name. `seen` is the answer's sequence as the caller
-// read it.
-[[gnu::noinline]] tRuntime searchUnsetRuntime(uint64_t seen) noexcept;
+// Steps 4 and 5 of the search below, and step 3 until the executable has
+// been asked: the module remembered from the last search by file name, while
+// the platform reports, without a lock, that the same load is still mapped
+// at its handle with the same stamp; else a new search, which remembers what
+// it finds under the first name (runtime_locator.cpp says how). Out of line,
+// so that a call served by a setting carries none of its registers.
+[[gnu::noinline]] tRuntime searchUnsetRuntime() noexcept;
 
 // Steps 3 to 5 of the search below, for a thread that neither setting names
-// a module for: the executable, asked once; then the module remembered from
-// the last search by file name, while the platform reports, without a lock,
-// that the same load is still mapped at its handle with the same stamp; else
-// a new search. So that a call with nothing set costs little more than one
-// with the module set, all but the search is inline.
+// a module for.
 inline tRuntime unsetRuntime() noexcept {
-  using namespace search_state;
   // Relaxed: the executable's answer is one word and publishes nothing else.
-  const uintptr_t executable = gExecutable.load(std::memory_order_relaxed);
-  if (executable > kNotTheRuntime) {
+  const uintptr_t executable = gExecutableRuntime.load(std::memory_order_relaxed);
+  if (executable > kExecutableNotTheRuntime) {
     void* module = reinterpret_cast<void*>(executable);
     return {module, platform::moduleStamp(module)};
   }
-  // The reader's side of the sequence lock (runtime_locator.cpp): acquire on
-  // the sequence and on the three words, then the sequence again.
-  const uint64_t seen = gRemembered.sequence.load(std::memory_order_acquire);
-  const uintptr_t module = gRemembered.module.load(std::memory_order_acquire);
-  const uintptr_t load = gRemembered.load.load(std::memory_order_acquire);
-  const uint32_t stamp = gRemembered.stamp.load(std::memory_order_acquire);
-  const bool steady =
-      (seen & 1) == 0 && gRemembered.sequence.load(std::memory_order_relaxed) == seen;
-  if (executable == kNotTheRuntime && steady && module != 0) {
-    void* remembered = reinterpret_cast<void*>(module);
-    // The load first: the stamp is read from the module's headers, which are
-    // followed only once the module is known to be loaded.
-    if (platform::moduleLoadIdentity(remembered) == load) {
-      const uint32_t now = platform::moduleStamp(remembered);
-      if (now == stamp) return {remembered, now};
-    }
-  }
-  return searchUnsetRuntime(seen);
+  return searchUnsetRuntime();
 }
 
 // The first that yields a module: the calling thread's value in the host's

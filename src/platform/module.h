@@ -55,6 +55,14 @@ bool isModuleLoaded(tModule module) noexcept;
 // compares the module's stamp too.
 uintptr_t moduleLoadIdentity(tModule module) noexcept;
 
+// moduleStamp(module), when the present load of `module` is `load` (a value
+// moduleLoadIdentity gave); false, with nothing read from the module, when it
+// is not (the module was unloaded, or another one was loaded there; always on
+// Windows, where no load has an identity). In one step, with no lock and
+// nothing written: how a caller that remembers a module checks it on every
+// call.
+bool moduleStampOfLoad(tModule module, uintptr_t load, uint32_t* stamp) noexcept;
+
 // A 32-bit value read from the loaded module's own headers that changes with
 // its build (Windows: the image version of the optional header, major part
 // in the low 16 bits, minor in the high 16; Linux: the first four bytes of

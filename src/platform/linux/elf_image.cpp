@@ -329,14 +329,14 @@ class tDigest {
 
 }  // namespace
 
-uintptr_t pageStart(uintptr_t address) {
+uintptr_t pageStart(uintptr_t address) noexcept {
   // Asked for once: asking the system on every forwarded call cost more than
   // the rest of a stamp read.
   static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
   return address & mask;
 }
 
-uintptr_t handleOf(const tImage& image) {
+uintptr_t handleOf(const tImage& image) noexcept {
   for (size_t i = 0; i < image.segmentCount; ++i) {
     if (image.segments[i].p_type == PT_LOAD) {
       return pageStart(image.bias + image.segments[i].p_vaddr);
@@ -345,7 +345,7 @@ uintptr_t handleOf(const tImage& image) {
   return 0;
 }
 
-bool imageAt(uintptr_t base, tImage* image) {
+bool imageAt(uintptr_t base, tImage* image) noexcept {
   const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
   if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return false;
   const size_t tableBytes = static_cast<size_t>(header->e_phnum) * sizeof(ElfW(Phdr));
@@ -365,7 +365,7 @@ bool imageAt(uintptr_t base, tImage* image) {
   return false;
 }
 
-uintptr_t findExport(const tImage& image, const char* name) {
+uintptr_t findExport(const tImage& image, const char* name) noexcept {
   tSymbolTables tables;
   if (!readSymbolTables(image, &tables)) return 0;
   const size_t nameBytes = std::strlen(name);
@@ -374,7 +374,7 @@ uintptr_t findExport(const tImage& image, const char* name) {
   return 0;
 }
 
-uintptr_t findBuildIdNote(const tImage& image) {
+uintptr_t findBuildIdNote(const tImage& image) noexcept {
   for (size_t i = 0; i < image.segmentCount; ++i) {
     const ElfW(Phdr)& segment = image.segments[i];
     if (segment.p_type != PT_NOTE) continue;
@@ -392,7 +392,16 @@ uintptr_t findBuildIdNote(const tImage& image) {
   return 0;
 }
 
-uint32_t contentStamp(const tImage& image) {
+uint32_t shortBuildIdStamp(uintptr_t note, uint32_t idBytes) noexcept {
+  const auto* id = reinterpret_cast<const unsigned char*>(note + kNoteHeaderBytes);
+  uint32_t stamp = 0;
+  for (size_t i = 0; i < idBytes && i < sizeof stamp; ++i) {
+    stamp |= static_cast<uint32_t>(id[i]) << (8 * i);
+  }
+  return stamp;
+}
+
+uint32_t contentStamp(const tImage& image) noexcept {
   tDigest digest;
   digest.add(reinterpret_cast<uintptr_t>(image.segments), image.segmentCount * sizeof(ElfW(Phdr)));
   tSymbolTables tables;

@@ -33,58 +33,63 @@ struct tImage {
 inline constexpr uintptr_t kFirstPageBytes = 4096;  // the smallest page size
 
 // The address rounded down to the start of its page.
-uintptr_t pageStart(uintptr_t address);
+uintptr_t pageStart(uintptr_t address) noexcept;
 
 // The module's handle: where its first loadable segment is mapped, rounded
 // down to the page (what dladdr reports as dli_fbase); 0 without one.
-uintptr_t handleOf(const tImage& image);
+uintptr_t handleOf(const tImage& image) noexcept;
 
 // The image of the module whose handle is `base`, from its own ELF header and
 // program headers; false when there is no ELF header at `base`, or its
 // program headers do not lie in its first page. `base` must be the handle of
 // a loaded module.
-bool imageAt(uintptr_t base, tImage* image);
+bool imageAt(uintptr_t base, tImage* image) noexcept;
 
 // The address that the module itself exports under `name`, or 0: a function,
 // a data object or an absolute symbol that the module defines under the
 // default version; not a reference to another module, a local, thread-local
 // or indirect-function symbol, nor a name defined only under a hidden
 // version.
-uintptr_t findExport(const tImage& image, const char* name);
+uintptr_t findExport(const tImage& image, const char* name) noexcept;
 
 // The module's GNU build-id note, found through its PT_NOTE segments: the
 // address of the note header, or 0.
-uintptr_t findBuildIdNote(const tImage& image);
+uintptr_t findBuildIdNote(const tImage& image) noexcept;
 
 // The bytes of a note header and its four-byte name: what a build-id note
 // holds before its id.
 inline constexpr size_t kNoteHeaderBytes = sizeof(ElfW(Nhdr)) + 4;
 
+// The 32-bit word `index` of a note: 0 name size, 1 descriptor size, 2 type,
+// 3 the first four bytes of the name.
+inline uint32_t noteWord(uintptr_t note, size_t index) noexcept {
+  uint32_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const void*>(note + index * sizeof word), sizeof word);
+  return word;
+}
+
 // Whether the note header at `note` is that of a GNU build-id note: name size
 // 4, type NT_GNU_BUILD_ID, name "GNU". Reads kNoteHeaderBytes. Inline, as is
-// buildIdStamp: both run on every forwarded call.
-inline bool isBuildIdNote(uintptr_t note) {
-  ElfW(Nhdr) header;
-  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
-  return header.n_namesz == 4 && header.n_type == NT_GNU_BUILD_ID &&
-         std::memcmp(reinterpret_cast<const char*>(note + sizeof header), "GNU", 4) == 0;
+// buildIdStamp: both run on every forwarded call, and read the note word by
+// word, so that nothing passes through the stack.
+inline bool isBuildIdNote(uintptr_t note) noexcept {
+  constexpr char kName[4] = {'G', 'N', 'U', '\0'};
+  return noteWord(note, 0) == sizeof kName && noteWord(note, 2) == NT_GNU_BUILD_ID &&
+         noteWord(note, 3) == std::bit_cast<uint32_t>(kName);
 }
 
 // The stamp that the build-id note at `note` gives: the first four bytes of
 // the id (fewer when the id is shorter), little-endian. Reads at most four
 // bytes past the header.
-inline uint32_t buildIdStamp(uintptr_t note) {
-  ElfW(Nhdr) header;
-  std::memcpy(&header, reinterpret_cast<const void*>(note), sizeof header);
-  const auto* id = reinterpret_cast<const unsigned char*>(note + kNoteHeaderBytes);
-  uint32_t stamp = 0;
-  if (header.n_descsz >= sizeof stamp) {
-    // One load on a little-endian machine.
-    std::memcpy(&stamp, id, sizeof stamp);
-    if constexpr (std::endian::native == std::endian::big) stamp = __builtin_bswap32(stamp);
-    return stamp;
+uint32_t shortBuildIdStamp(uintptr_t note, uint32_t idBytes) noexcept;
+inline uint32_t buildIdStamp(uintptr_t note) noexcept {
+  const uint32_t idBytes = noteWord(note, 1);
+  if (idBytes < sizeof(uint32_t)) [[unlikely]] {
+    return shortBuildIdStamp(note, idBytes);
   }
-  for (size_t i = 0; i < header.n_descsz; ++i) stamp |= static_cast<uint32_t>(id[i]) << (8 * i);
+  // One load on a little-endian machine.
+  uint32_t stamp = noteWord(note, kNoteHeaderBytes / sizeof(uint32_t));
+  if constexpr (std::endian::native == std::endian::big) stamp = __builtin_bswap32(stamp);
   return stamp;
 }
 
@@ -94,6 +99,6 @@ inline uint32_t buildIdStamp(uintptr_t note) {
 // exports lie at different addresses digest differently (but for a chance of
 // one in 2^32). Reads the whole tables: it is computed once per loaded
 // module, not on every call.
-uint32_t contentStamp(const tImage& image);
+uint32_t contentStamp(const tImage& image) noexcept;
 
 }  // namespace nDORVANE100::platform::elf

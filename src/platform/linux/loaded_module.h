@@ -3,6 +3,7 @@
 // module_stamp.cpp).
 #pragma once
 
+#include <dlfcn.h>
 #include <link.h>
 
 #include <cstdint>
@@ -24,6 +25,17 @@ struct tLoadedModule {
 // nothing shared, so that it can run on every forwarded call. Modules whose
 // first mapping the loader does not start at their handle (a main program
 // mapped with gaps) are not found this way; module.cpp then walks the list.
-bool findLoadedAt(uintptr_t base, tLoadedModule* found) noexcept;
+// Inline: every forwarded call of a runtime found by its file name asks it.
+inline bool findLoadedAt(uintptr_t base, tLoadedModule* found) noexcept {
+  dl_find_object object;
+  if (base == 0 || _dl_find_object(reinterpret_cast<void*>(base), &object) != 0) return false;
+  // An address inside a module (or in a gap between its segments) is no
+  // handle: only the start of its mapping is.
+  if (reinterpret_cast<uintptr_t>(object.dlfo_map_start) != base) return false;
+  found->record = object.dlfo_link_map;
+  found->mappingEnd = reinterpret_cast<uintptr_t>(object.dlfo_map_end);
+  found->unwindTable = object.dlfo_eh_frame;
+  return true;
+}
 
 }  // namespace nDORVANE100::platform

@@ -75,18 +75,6 @@ bool withLoadedImage(tModule module, tUse use) {
 
 }  // namespace
 
-bool findLoadedAt(uintptr_t base, tLoadedModule* found) noexcept {
-  dl_find_object object;
-  if (base == 0 || _dl_find_object(reinterpret_cast<void*>(base), &object) != 0) return false;
-  // An address inside a module (or in a gap between its segments) is no
-  // handle: only the start of its mapping is.
-  if (reinterpret_cast<uintptr_t>(object.dlfo_map_start) != base) return false;
-  found->record = object.dlfo_link_map;
-  found->mappingEnd = reinterpret_cast<uintptr_t>(object.dlfo_map_end);
-  found->unwindTable = object.dlfo_eh_frame;
-  return true;
-}
-
 const char* const kRuntimeModuleFileNames[2] = {"libzkrt.so", "libzkffrt.so"};
 
 tModule mainExecutable() noexcept {

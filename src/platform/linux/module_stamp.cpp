@@ -62,11 +62,11 @@ struct tStampEntry {
 };
 tStampEntry gStamps[kRememberedModules];
 
-uintptr_t handleIn(uintptr_t place) { return place & ~kFlagBits; }
+uintptr_t handleIn(uintptr_t place) noexcept { return place & ~kFlagBits; }
 
 // The key of the present load of the note-less module at `base`, or false
 // when the loader's table does not list it there.
-bool loadKey(uintptr_t base, uint32_t* key) {
+bool loadKey(uintptr_t base, uint32_t* key) noexcept {
   tLoadedModule loaded;
   if (!findLoadedAt(base, &loaded)) return false;
   // FNV-1a over the words of the entry and the bytes of the file name.
@@ -90,7 +90,7 @@ bool loadKey(uintptr_t base, uint32_t* key) {
 // Writes `place` and `value` into the entry the module at `base` already
 // has, else a free one, else one whose module is gone. Leaves the cache as it
 // is when every entry serves another loaded module.
-void remember(uintptr_t base, uintptr_t place, uint64_t value) {
+void remember(uintptr_t base, uintptr_t place, uint64_t value) noexcept {
   for (int pass = 0; pass < 3; ++pass) {
     for (tStampEntry& entry : gStamps) {
       uintptr_t seen = entry.place.load(std::memory_order_relaxed);
@@ -116,7 +116,7 @@ void remember(uintptr_t base, uintptr_t place, uint64_t value) {
 
 // The stamp read through the program headers, for a module whose stamp is
 // not remembered (or no longer holds); then remembered.
-[[gnu::noinline]] uint32_t stampOfUnremembered(uintptr_t base) {
+[[gnu::noinline]] uint32_t stampOfUnremembered(uintptr_t base) noexcept {
   elf::tImage image;
   if (!elf::imageAt(base, &image)) return 0;
   if (const uintptr_t note = elf::findBuildIdNote(image)) {
@@ -138,7 +138,7 @@ void remember(uintptr_t base, uintptr_t place, uint64_t value) {
 // The stamp of a digested entry whose place was read as `place`, or the
 // stamp read afresh when the value belongs to another load. Out of line, so
 // that the read of a note place needs no frame of its own.
-[[gnu::noinline]] uint32_t digestedStamp(const tStampEntry& entry, uintptr_t base) {
+[[gnu::noinline]] uint32_t digestedStamp(const tStampEntry& entry, uintptr_t base) noexcept {
   // A value written for another load (or for another module, by a writer
   // that took the entry after the place was read) carries another key.
   const uint64_t value = entry.value.load(std::memory_order_acquire);
@@ -169,6 +169,16 @@ uint32_t moduleStamp(tModule module) noexcept {
     return digestedStamp(entry, base);
   }
   return stampOfUnremembered(base);
+}
+
+bool moduleStampOfLoad(tModule module, uintptr_t load, uint32_t* stamp) noexcept {
+  tLoadedModule loaded;
+  if (load == 0 || !findLoadedAt(reinterpret_cast<uintptr_t>(module), &loaded) ||
+      reinterpret_cast<uintptr_t>(loaded.record) != load) {
+    return false;
+  }
+  *stamp = moduleStamp(module);
+  return true;
 }
 
 }  // namespace nDORVANE100::platform

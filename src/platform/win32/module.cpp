@@ -43,6 +43,10 @@ bool isModuleLoaded(tModule module) noexcept {
 // its name is never remembered: every search by name is made afresh.
 uintptr_t moduleLoadIdentity(tModule /*module*/) noexcept { return 0; }
 
+bool moduleStampOfLoad(tModule /*module*/, uintptr_t /*load*/, uint32_t* /*stamp*/) noexcept {
+  return false;
+}
+
 uint32_t moduleStamp(tModule module) noexcept {
   const auto* image = static_cast<const unsigned char*>(module);
   int32_t ntHeaders = 0;
