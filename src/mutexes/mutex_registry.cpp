@@ -28,7 +28,9 @@ bool tMutexSingleton::createMutex(std::string_view name) {
   // Built before the lock is taken: creating a system semaphore may enter the
   // kernel. When another thread registered the name in the meantime, the new
   // semaphore is closed again after the lock is left. A refused creation is
-  // not looked at: the entry then holds a semaphore without handle.
+  // not looked at: the entry then holds a semaphore without handle. The
+  // library's memory running out, for the semaphore as for the entry,
+  // throws and registers nothing.
   tStatus ignored;
   auto semaphore = std::make_shared<tSemaphore>(lock, ignored);
   tLockGuard guard(lock);

@@ -22,7 +22,9 @@
 //  - semaphores are created, and the last owner dropped, outside the lock.
 //
 // An entry whose semaphore the system refused stays registered: acquire on it
-// answers no at once, release answers yes and changes nothing.
+// answers no at once, release answers yes and changes nothing. When the
+// library's own memory runs out while a mutex is created, nothing is
+// registered.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,9 @@
 //    then left without a handle and the refusal is recorded into the caller's
 //    record (invalid handle or parameter -52005, lack of memory -52000,
 //    anything else -52008; the sites are in frame/status_sites.h). A record
-//    that already holds an error keeps it.
+//    that already holds an error keeps it. The library's own memory running
+//    out (a backend whose semaphore lives in it) throws std::bad_alloc and
+//    leaves nothing behind.
 //  - tryAcquire() and release() are called with the count lock held (the
 //    owner holds it for its look-up anyway). They never wait and never
 //    record anything.

@@ -8,9 +8,12 @@
 // system's error numbers, once, into the answers below.
 //
 // Contract:
-//  - createSemaphore never throws. It answers kCreated and stores the new
-//    semaphore into `handle`, or the kind of the system's refusal (invalid
-//    argument, lack of memory, anything else) and stores null.
+//  - createSemaphore answers kCreated and stores the new semaphore into
+//    `handle`, or the kind of the system's refusal (invalid argument, lack
+//    of memory, anything else) and stores null. A backend whose semaphore
+//    lives in the library's own memory throws std::bad_alloc when that
+//    memory runs out, as every allocation of the library does, and leaves
+//    nothing behind; nothing else is thrown.
 //  - waitSemaphore waits at most `timeoutMilliseconds` on a monotonic clock
 //    (kSemaphoreInfinite: no limit; 0: only tests), and never answers
 //    kTimedOut before the whole time has passed. It answers whether the

@@ -2,9 +2,14 @@
 //
 // The semaphore is a count guarded by a process-private mutex, with a
 // condition variable on the monotonic clock for the threads that wait for
-// it. Only threads that sleep, and the releases that wake them, come here
-// (the library's semaphores keep their free counts in front of it). Waiters
-// give the mutex up while they sleep, so a release never waits behind them.
+// it. It lives in a block of the library's own memory: when that runs out,
+// creation throws std::bad_alloc like any other allocation of the library,
+// and nothing is left behind. The C library cannot refuse the mutex or the
+// condition variable themselves (with these attributes neither asks for
+// anything); their error numbers are translated all the same. Only threads
+// that sleep, and the releases that wake them, come here (the library's
+// semaphores keep their free counts in front of it). Waiters give the mutex
+// up while they sleep, so a release never waits behind them.
 //
 // (A sem_t would do the same work, but its only wait on the monotonic clock
 // is invisible to thread-sanitizing tools, which would then report the data
@@ -15,7 +20,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <new>
 
 namespace nDORVANE100::platform {
 namespace {
@@ -33,12 +37,12 @@ tCondvarSemaphore* asCondvarSemaphore(tSemaphoreHandle handle) {
   return static_cast<tCondvarSemaphore*>(handle);
 }
 
-// Builds the semaphore, empty; answers 0, or the errno value of the refusal
-// (then nothing is left behind).
+// Builds the semaphore, empty; answers 0, or the errno value of the
+// system's refusal (then nothing is left behind). Throws std::bad_alloc when
+// the library's memory runs out.
 int createCondvarSemaphore(tCondvarSemaphore*& created) {
   created = nullptr;
-  auto* semaphore = new (std::nothrow) tCondvarSemaphore;
-  if (semaphore == nullptr) return ENOMEM;
+  auto* semaphore = new tCondvarSemaphore;
   int result = pthread_mutex_init(&semaphore->mutex, nullptr);
   if (result != 0) {
     delete semaphore;
