@@ -2,7 +2,6 @@
 // registries' kind of lock: key look-ups, and the insertion of a 64-byte item
 // (held in a runtime string, as a runtime program passes it) under a present
 // and under a new key, in hashes of 1e3, 1e5 and 1e6 12-byte keys.
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,68 +10,13 @@
 #include "paired/rows.h"
 #include "support/baseline_lock.h"
 #include "support/data_by_size.h"
-#include "support/host.h"
-#include "support/runtime_strings.h"
-#include "support/test_strings.h"
+#include "support/hash_data.h"
 
 namespace dorvaneu_bench::paired {
 namespace {
 
-constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
-constexpr size_t kFreshCount = size_t{1} << 15;
-
-struct HashExports {
-  decltype(&vexuHashKeyExists) keyExists = DORVANEU_BENCH_EXPORT(vexuHashKeyExists);
-  decltype(&vexuInsertItemIntoHash) insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
-  decltype(&vexuDeleteItemFromHash) deleteItem = DORVANEU_BENCH_EXPORT(vexuDeleteItemFromHash);
-};
-
-const HashExports& hashExports() {
-  static const HashExports exports;
-  return exports;
-}
-
-struct HashData {
-  explicit HashData(size_t size)
-      : name("phash." + std::to_string(size)),
-        probes(probeStrings(0, size, kProbeCount)),
-        fresh(testStrings(kAbsentIndexBase * 2, kFreshCount)),
-        item(makeRuntimeString(testItem("replacement item"))) {
-    RuntimeHandle stored = makeRuntimeString(std::string(kTestItemLength, ' '));
-    for (const std::string& key : testStrings(0, size)) {
-      const std::string text = testItem(key);
-      overwriteRuntimeString(stored, text);
-      hashExports().insertItem(name.c_str(), key.c_str(),
-                               reinterpret_cast<HostStringHandle>(stored));
-      baseline.emplace(key, text);
-    }
-    leanRuntime().freeHandle(stored);
-  }
-
-  // What vexuInsertItemIntoHash does, by hand: the item read from its
-  // runtime string, stored under the lock, looked up first so that a present
-  // key only has its item replaced.
-  void storeInBaseline(const char* keyText) {
-    const std::string_view key(keyText);
-    const std::string_view itemBytes(static_cast<const char*>(*item) + 4, kTestItemLength);
-    BaselineGuard guard(lock.get());
-    const auto position = baseline.lower_bound(key);
-    if (position != baseline.end() && position->first == key) {
-      position->second.assign(itemBytes);
-    } else {
-      baseline.emplace_hint(position, key, itemBytes);
-    }
-  }
-
-  HostStringHandle itemHandle() const { return reinterpret_cast<HostStringHandle>(item); }
-
-  std::string name;
-  std::vector<std::string> probes;
-  std::vector<std::string> fresh;
-  RuntimeHandle item;
-  BaselineLock lock;
-  std::map<std::string, std::string, std::less<>> baseline;
-};
+constexpr size_t kProbeCount = kHashProbeCount;
+constexpr size_t kFreshCount = kHashFreshCount;
 
 Figures measureKeyExists(size_t size, const PairSettings& settings) {
   HashData& data = dataBySize<HashData>(size);

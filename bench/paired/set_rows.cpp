@@ -2,7 +2,6 @@
 // numbers) under the registries' kind of lock: look-ups that hit and miss,
 // insertions of present and of new strings, in sets of 1e3, 1e5 and 1e6
 // 12-byte strings.
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,49 +10,13 @@
 #include "paired/rows.h"
 #include "support/baseline_lock.h"
 #include "support/data_by_size.h"
-#include "support/host.h"
-#include "support/test_strings.h"
+#include "support/set_data.h"
 
 namespace dorvaneu_bench::paired {
 namespace {
 
-constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
-constexpr size_t kFreshCount = size_t{1} << 15;
-
-struct SetExports {
-  decltype(&vexuStringExistsInSet) exists = DORVANEU_BENCH_EXPORT(vexuStringExistsInSet);
-  decltype(&vexuInsertStringIntoSet) insert = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
-  decltype(&vexuRemoveStringFromSet) remove = DORVANEU_BENCH_EXPORT(vexuRemoveStringFromSet);
-  decltype(&vexuU32ExistsInSet) numberExists = DORVANEU_BENCH_EXPORT(vexuU32ExistsInSet);
-  decltype(&vexuInsertU32IntoSet) insertNumber = DORVANEU_BENCH_EXPORT(vexuInsertU32IntoSet);
-};
-
-const SetExports& setExports() {
-  static const SetExports exports;
-  return exports;
-}
-
-// One set of `size` strings held by the library and by the baseline, with
-// the strings to probe for and a pool of strings that neither holds.
-struct SetData {
-  explicit SetData(size_t size)
-      : name("pset." + std::to_string(size)),
-        hits(probeStrings(0, size, kProbeCount)),
-        misses(probeStrings(kAbsentIndexBase, size, kProbeCount)),
-        fresh(testStrings(kAbsentIndexBase * 2, kFreshCount)) {
-    for (const std::string& text : testStrings(0, size)) {
-      setExports().insert(name.c_str(), text.c_str());
-      baseline.insert(text);
-    }
-  }
-
-  std::string name;
-  std::vector<std::string> hits;
-  std::vector<std::string> misses;
-  std::vector<std::string> fresh;
-  BaselineLock lock;
-  std::set<std::string, std::less<>> baseline;
-};
+constexpr size_t kProbeCount = kSetProbeCount;
+constexpr size_t kFreshCount = kSetFreshCount;
 
 // Each side walks the probes from where its last block stopped; both sides
 // run equal counts, so they visit the same probes in the same order.
@@ -164,29 +127,6 @@ Figures measureInsertNew(size_t size, const PairSettings& settings) {
     failRow("sets.insert_new: new strings were not taken out again");
   return figures;
 }
-
-// Distinct numbers over the whole 32-bit range (an odd multiplier permutes
-// it), so that their decimal texts have every length.
-uint32_t testNumber(uint64_t index) { return static_cast<uint32_t>(index * 2654435761u); }
-
-struct NumberSetData {
-  explicit NumberSetData(size_t size) : name("pnumbers." + std::to_string(size)) {
-    for (uint64_t i = 0; i < size; ++i) {
-      setExports().insertNumber(name.c_str(), testNumber(i));
-      baseline.insert(testNumber(i));
-    }
-    uint64_t state = 12345;
-    for (size_t i = 0; i < kProbeCount; ++i) {
-      state = state * 6364136223846793005u + 1442695040888963407u;
-      probes.push_back(testNumber((state >> 33) % size));
-    }
-  }
-
-  std::string name;
-  std::vector<uint32_t> probes;
-  BaselineLock lock;
-  std::set<uint32_t> baseline;
-};
 
 Figures measureNumberExists(size_t size, const PairSettings& settings) {
   NumberSetData& data = dataBySize<NumberSetData>(size);
