@@ -24,27 +24,16 @@ Figures measureKeyExists(size_t size, const PairSettings& settings) {
   const char* name = data.name.c_str();
   size_t exportNext = 0;
   size_t baselineNext = 0;
-  Side exported{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i)
-        found += keyExists(name, data.probes[exportNext++ & (kProbeCount - 1)].c_str());
-    });
-    if (found != static_cast<int64_t>(count)) failRow("hashes.key_exists: wrong answer");
-    return seconds;
-  }};
-  Side baseline{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) {
+  const Side exported(lookUps(
+      [&] { return keyExists(name, data.probes[exportNext++ & (kProbeCount - 1)].c_str()); }, true,
+      "hashes.key_exists"));
+  const Side baseline(lookUps(
+      [&] {
         const std::string_view key(data.probes[baselineNext++ & (kProbeCount - 1)].c_str());
         BaselineGuard guard(data.lock.get());
-        found += data.baseline.find(key) != data.baseline.end() ? 1 : 0;
-      }
-    });
-    if (found != static_cast<int64_t>(count)) failRow("hashes.key_exists baseline: wrong answer");
-    return seconds;
-  }};
+        return data.baseline.find(key) != data.baseline.end() ? 1 : 0;
+      },
+      true, "hashes.key_exists baseline"));
   return runPairs(exported, baseline, settings, kProbeCount);
 }
 
@@ -55,18 +44,10 @@ Figures measureInsertItem(size_t size, const PairSettings& settings) {
   const HostStringHandle item = data.itemHandle();
   size_t exportNext = 0;
   size_t baselineNext = 0;
-  Side exported{[&](size_t count) {
-    return timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i)
-        insertItem(name, data.probes[exportNext++ & (kProbeCount - 1)].c_str(), item);
-    });
-  }};
-  Side baseline{[&](size_t count) {
-    return timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i)
-        data.storeInBaseline(data.probes[baselineNext++ & (kProbeCount - 1)].c_str());
-    });
-  }};
+  const Side exported(repeated(
+      [&] { insertItem(name, data.probes[exportNext++ & (kProbeCount - 1)].c_str(), item); }));
+  const Side baseline(repeated(
+      [&] { data.storeInBaseline(data.probes[baselineNext++ & (kProbeCount - 1)].c_str()); }));
   return runPairs(exported, baseline, settings, kProbeCount);
 }
 
@@ -77,26 +58,27 @@ Figures measureInsertNewKey(size_t size, const PairSettings& settings) {
   const HashExports& exports = hashExports();
   const char* name = data.name.c_str();
   const HostStringHandle item = data.itemHandle();
-  Side exported{[&](size_t count) {
-                  return timeSeconds([&] {
-                    for (size_t i = 0; i < count; ++i)
-                      exports.insertItem(name, data.fresh[i].c_str(), item);
-                  });
-                },
-                1,
-                [&](size_t count) {
-                  for (size_t i = 0; i < count; ++i)
-                    exports.deleteItem(name, data.fresh[i].c_str());
-                }};
-  Side baseline{[&](size_t count) {
-                  return timeSeconds([&] {
-                    for (size_t i = 0; i < count; ++i) data.storeInBaseline(data.fresh[i].c_str());
-                  });
-                },
-                1,
-                [&](size_t count) {
-                  for (size_t i = 0; i < count; ++i) data.baseline.erase(data.fresh[i]);
-                }};
+  size_t exportNext = 0;
+  size_t baselineNext = 0;
+  const Side exported(
+      [&](size_t count) {
+        exportNext = 0;
+        return repeated([&] { exports.insertItem(name, data.fresh[exportNext++].c_str(), item); })(
+            count);
+      },
+      1,
+      [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) exports.deleteItem(name, data.fresh[i].c_str());
+      });
+  const Side baseline(
+      [&](size_t count) {
+        baselineNext = 0;
+        return repeated([&] { data.storeInBaseline(data.fresh[baselineNext++].c_str()); })(count);
+      },
+      1,
+      [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) data.baseline.erase(data.fresh[i]);
+      });
   const Figures figures = runPairs(exported, baseline, settings, kFreshCount);
   if (exports.keyExists(name, data.fresh[0].c_str()) != 0 || data.baseline.size() != size)
     failRow("hashes.insert_new_key: new keys were not deleted again");

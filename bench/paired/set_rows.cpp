@@ -30,10 +30,6 @@ class ProbeCursor {
   size_t next_ = 0;
 };
 
-void expectFound(int64_t found, int64_t expected, const std::string& row) {
-  if (found != expected) failRow(row + ": wrong answer");
-}
-
 Figures measureExists(size_t size, bool hit, const PairSettings& settings) {
   SetData& data = dataBySize<SetData>(size);
   const std::vector<std::string>& probes = hit ? data.hits : data.misses;
@@ -41,27 +37,15 @@ Figures measureExists(size_t size, bool hit, const PairSettings& settings) {
   const char* name = data.name.c_str();
   ProbeCursor exportProbes(probes);
   ProbeCursor baselineProbes(probes);
-  const auto expected = [hit](size_t count) { return hit ? static_cast<int64_t>(count) : 0; };
-  Side exported{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) found += exists(name, exportProbes.next());
-    });
-    expectFound(found, expected(count), "sets.exists");
-    return seconds;
-  }};
-  Side baseline{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) {
+  const Side exported(
+      lookUps([&] { return exists(name, exportProbes.next()); }, hit, "sets.exists"));
+  const Side baseline(lookUps(
+      [&] {
         const std::string_view probe(baselineProbes.next());
         BaselineGuard guard(data.lock.get());
-        found += data.baseline.find(probe) != data.baseline.end() ? 1 : 0;
-      }
-    });
-    expectFound(found, expected(count), "sets.exists baseline");
-    return seconds;
-  }};
+        return data.baseline.find(probe) != data.baseline.end() ? 1 : 0;
+      },
+      hit, "sets.exists baseline"));
   return runPairs(exported, baseline, settings, kProbeCount);
 }
 
@@ -71,24 +55,16 @@ Figures measureInsertPresent(size_t size, const PairSettings& settings) {
   const char* name = data.name.c_str();
   ProbeCursor exportProbes(data.hits);
   ProbeCursor baselineProbes(data.hits);
-  Side exported{[&](size_t count) {
-    return timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) insert(name, exportProbes.next());
-    });
-  }};
-  Side baseline{[&](size_t count) {
-    return timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) {
-        const std::string_view text(baselineProbes.next());
-        BaselineGuard guard(data.lock.get());
-        // What a careful caller writes: look up, insert only when missing
-        // (emplace alone would build a node first).
-        auto position = data.baseline.lower_bound(text);
-        if (position == data.baseline.end() || *position != text)
-          data.baseline.emplace_hint(position, text);
-      }
-    });
-  }};
+  const Side exported(repeated([&] { insert(name, exportProbes.next()); }));
+  const Side baseline(repeated([&] {
+    const std::string_view text(baselineProbes.next());
+    BaselineGuard guard(data.lock.get());
+    // What a careful caller writes: look up, insert only when missing
+    // (emplace alone would build a node first).
+    auto position = data.baseline.lower_bound(text);
+    if (position == data.baseline.end() || *position != text)
+      data.baseline.emplace_hint(position, text);
+  }));
   const Figures figures = runPairs(exported, baseline, settings, kProbeCount);
   if (data.baseline.size() != size) failRow("sets.insert_present: the baseline grew");
   return figures;
@@ -100,28 +76,30 @@ Figures measureInsertNew(size_t size, const PairSettings& settings) {
   SetData& data = dataBySize<SetData>(size);
   const SetExports& exports = setExports();
   const char* name = data.name.c_str();
-  Side exported{[&](size_t count) {
-                  return timeSeconds([&] {
-                    for (size_t i = 0; i < count; ++i) exports.insert(name, data.fresh[i].c_str());
-                  });
-                },
-                1,
-                [&](size_t count) {
-                  for (size_t i = 0; i < count; ++i) exports.remove(name, data.fresh[i].c_str());
-                }};
-  Side baseline{[&](size_t count) {
-                  return timeSeconds([&] {
-                    for (size_t i = 0; i < count; ++i) {
-                      const std::string_view text(data.fresh[i].c_str());
-                      BaselineGuard guard(data.lock.get());
-                      data.baseline.emplace(text);
-                    }
-                  });
-                },
-                1,
-                [&](size_t count) {
-                  for (size_t i = 0; i < count; ++i) data.baseline.erase(data.fresh[i]);
-                }};
+  size_t exportNext = 0;
+  size_t baselineNext = 0;
+  const Side exported(
+      [&](size_t count) {
+        exportNext = 0;
+        return repeated([&] { exports.insert(name, data.fresh[exportNext++].c_str()); })(count);
+      },
+      1,
+      [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) exports.remove(name, data.fresh[i].c_str());
+      });
+  const Side baseline(
+      [&](size_t count) {
+        baselineNext = 0;
+        return repeated([&] {
+          const std::string_view text(data.fresh[baselineNext++].c_str());
+          BaselineGuard guard(data.lock.get());
+          data.baseline.emplace(text);
+        })(count);
+      },
+      1,
+      [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) data.baseline.erase(data.fresh[i]);
+      });
   const Figures figures = runPairs(exported, baseline, settings, kFreshCount);
   if (exports.exists(name, data.fresh[0].c_str()) != 0 || data.baseline.size() != size)
     failRow("sets.insert_new: new strings were not taken out again");
@@ -134,27 +112,16 @@ Figures measureNumberExists(size_t size, const PairSettings& settings) {
   const char* name = data.name.c_str();
   size_t exportNext = 0;
   size_t baselineNext = 0;
-  Side exported{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i)
-        found += exists(name, data.probes[exportNext++ & (kProbeCount - 1)]);
-    });
-    expectFound(found, static_cast<int64_t>(count), "sets.u32_exists");
-    return seconds;
-  }};
-  Side baseline{[&](size_t count) {
-    int64_t found = 0;
-    const double seconds = timeSeconds([&] {
-      for (size_t i = 0; i < count; ++i) {
+  const Side exported(
+      lookUps([&] { return exists(name, data.probes[exportNext++ & (kProbeCount - 1)]); }, true,
+              "sets.u32_exists"));
+  const Side baseline(lookUps(
+      [&] {
         const uint32_t number = data.probes[baselineNext++ & (kProbeCount - 1)];
         BaselineGuard guard(data.lock.get());
-        found += data.baseline.count(number) != 0 ? 1 : 0;
-      }
-    });
-    expectFound(found, static_cast<int64_t>(count), "sets.u32_exists baseline");
-    return seconds;
-  }};
+        return data.baseline.count(number) != 0 ? 1 : 0;
+      },
+      true, "sets.u32_exists baseline"));
   return runPairs(exported, baseline, settings, kProbeCount);
 }
 
