@@ -130,10 +130,16 @@ class tByteTree {
       (kNodeBytes - kNodeHeaderBytes + sizeof(tKeySlot)) / (sizeof(void*) + sizeof(tKeySlot));
   static constexpr size_t kLeafMergeLimit = kLeafCapacity * 3 / 4;
   static constexpr size_t kInnerMergeLimit = kInnerCapacity * 3 / 4;
-  // A tree of this height would hold more keys than any memory can.
+  // Levels of nodes, the leaves' included: a tree of this height would hold
+  // more keys than any memory can (insert refuses to grow past it).
   static constexpr size_t kMaxHeight = 32;
   static_assert(kLeafCapacity >= 4 && kInnerCapacity >= 4, "nodes too small to split");
   static_assert(kLeafCapacity < 65536 && kInnerCapacity < 65536, "counts are 16-bit");
+  // A removal unlinks at most two blocks per level (an emptied or merged
+  // node and a separator; the nodes a shrinking root hands over to its only
+  // child count among them) besides the key's block and the payload's.
+  static_assert(tReleaseBin::kCapacity >= 2 * kMaxHeight + 2,
+                "a release bin holds what the deepest removal unlinks");
 
   struct tNode {
     uint16_t count;  // keys of a leaf, children of an inner node
