@@ -76,6 +76,8 @@ class tByteMap {
 
   size_t nodeCount() const { return tree.nodeCount(); }
   size_t pageCount() const { return pool.pageCount(); }
+  // The tree's structure checked (tByteTree::verify); for tests.
+  std::string_view verify() const { return tree.verify(); }
 
  private:
   // Declared before the tree, so destroyed after it: the tree's slots
