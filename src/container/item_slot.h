@@ -81,7 +81,7 @@ class tItemSlot {
     } else if (tItemPool::holds(item.size())) {
       const tItemPool::tChunk chunk = pool.take(item.size());
       slot.setPooled(chunk.bytes, chunk.offset,
-                     static_cast<unsigned char>(tItemPool::sizeClass(item.size())), item);
+                     static_cast<unsigned char>(tItemPool::sizeClassOf(item.size())), item);
     } else {
       auto* block = static_cast<tLongItem*>(::operator new(sizeof(tLongItem) + item.size()));
       block->capacity = item.size();
