@@ -23,8 +23,8 @@ void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& 
 // missing hash is built and filled completely before it enters the map, so an
 // exhausted allocation leaves no half-built hash behind; it enters the map
 // even when `fill` stored nothing. Called with the registry's lock held.
-template <typename Fill>
-void storeIntoHash(tHashMapSingleton::tHashes& hashes, std::string_view name, Fill&& fill) {
+template <typename tFill>
+void storeIntoHash(tHashMapSingleton::tHashes& hashes, std::string_view name, tFill&& fill) {
   auto position = hashes.lower_bound(name);
   if (position != hashes.end() && position->first == name) {
     fill(position->second);
