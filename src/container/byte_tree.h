@@ -160,7 +160,7 @@ class tByteTree {
   static_assert(sizeof(tLeaf) <= kNodeBytes && sizeof(tInner) <= kNodeBytes,
                 "the capacities must keep every node within kNodeBytes");
 
-  // tLeaf or tInner, const when tNodeType is.
+  // tTarget (a node or a payload), const when tNodeType is.
   template <typename tNodeType, typename tTarget>
   using tAsConstAs = std::conditional_t<std::is_const_v<tNodeType>, const tTarget, tTarget>;
 
