@@ -19,13 +19,13 @@
 #   cmake -DMODULE=<file> -DKIND=pe -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_hardening.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(read_tool result)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE errors
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}): ${errors}")
-  endif()
-  set(${result} "${output}" PARENT_SCOPE)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_step.cmake)
+
+# read_tool(<variable> <command>...): the command's output, or the script
+# fails.
+function(read_tool variable)
+  run_step("${ARGN}" ${ARGN})
+  set(${variable} "${stepOutput}" PARENT_SCOPE)
 endfunction()
 
 set(found)

@@ -22,7 +22,7 @@ if(NOT EXISTS ${source}/CMakeLists.txt)
   message(FATAL_ERROR "${PREFIX} holds no example host to build (${source}/CMakeLists.txt)")
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_step.cmake)
 
 file(REMOVE_RECURSE ${BUILD_DIR})
 set(configure ${CMAKE_COMMAND} -S ${source} -B ${BUILD_DIR} -DCMAKE_PREFIX_PATH=${PREFIX})

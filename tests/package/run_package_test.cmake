@@ -4,7 +4,7 @@
 # project and how to build and run it, and the files the archive must hold.
 include(${SETTINGS})
 
-include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_step.cmake)
 
 # A fresh archive, tree and consumer builds every time: nothing of an earlier
 # run, or of the system, can stand in for what this build packs.
