@@ -23,8 +23,8 @@
 namespace {
 
 // The guard's value until the seed replaces it, and its value should the mix
-// ever come out as zero: nonzero, with a zero, a line feed and 0xFF in it so
-// that string copies stop at it.
+// ever come out as zero: nonzero, with the bytes 0, CR, LF and 0xFF in it, at
+// which string and line copies stop.
 constexpr uintptr_t kFallbackGuard = 0x00000aff0a0dff00u;
 
 uint64_t mixed(uint64_t value) {
@@ -43,14 +43,16 @@ extern "C" {
 
 // Read by every protected function of the module; written once, by
 // seedStackGuard, before any of them runs.
-uintptr_t __stack_chk_guard =
-    kFallbackGuard;  // NOLINT(bugprone-reserved-identifier): the compiler's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name
+uintptr_t __stack_chk_guard = kFallbackGuard;
 
 // The copy in a frame was overwritten: the stack is corrupt and nothing of
 // the process can be trusted to run, neither a handler nor a destructor. The
 // status code is the one Windows reports for an overrun stack buffer.
-[[noreturn]] void __stack_chk_fail() {  // NOLINT(bugprone-reserved-identifier): the compiler's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name
+[[noreturn]] void __stack_chk_fail() {
   TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
+  // TerminateProcess does not return for the calling process.
   __builtin_trap();
 }
 

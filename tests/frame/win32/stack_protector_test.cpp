@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-extern "C" uintptr_t
-    __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier): the compiler's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name
+extern "C" uintptr_t __stack_chk_guard;
 
 namespace {
 
