@@ -25,6 +25,51 @@ bool recordedBySemaphore(const tStatus& status) {
          file.substr(file.size() - 14) == "tSemaphore.cpp";
 }
 
+// A thread that makes one timed acquire whenever it is asked to, so that
+// rounds of a race need no new thread each.
+class TimedWaiter {
+ public:
+  explicit TimedWaiter(tSemaphore& semaphore) : thread_([this, &semaphore] { run(semaphore); }) {}
+  ~TimedWaiter() {
+    stop_ = true;
+    thread_.join();
+  }
+  TimedWaiter(const TimedWaiter&) = delete;
+  TimedWaiter& operator=(const TimedWaiter&) = delete;
+
+  void start(uint32_t timeout) {
+    timeout_ = timeout;
+    ++asked_;  // publishes timeout_
+  }
+  bool finished() const { return answered_ == asked_; }
+  // Waits for the acquire started last; its answer, and the code it recorded.
+  bool answer(int32_t& recorded) const {
+    while (!finished()) std::this_thread::yield();
+    recorded = recorded_;
+    return passed_;
+  }
+
+ private:
+  void run(tSemaphore& semaphore) {
+    for (int done = 0;;) {
+      while (asked_ == done && !stop_) std::this_thread::yield();
+      if (stop_) return;
+      tStatus own;
+      passed_ = semaphore.acquire(timeout_, own);
+      recorded_ = own.code;
+      answered_ = ++done;  // publishes passed_ and recorded_
+    }
+  }
+
+  uint32_t timeout_ = 0;
+  bool passed_ = false;
+  int32_t recorded_ = 0;
+  std::atomic<int> asked_{0};
+  std::atomic<int> answered_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // The lock a semaphore's owner lends it for the count, held here the way the
 // mutex registry holds it around tryAcquire and release.
 class SemaphoreTest : public ::testing::Test {
@@ -55,8 +100,7 @@ class SemaphoreTest : public ::testing::Test {
   // Until one thread is counted in as a waiter; returns with the count lock
   // held from that moment on. False, without the lock, when the waiter
   // finished before it was seen counted in.
-  template <typename Waiter>
-  bool holdWhenEnlisted(const tSemaphore& semaphore, const Waiter& waiter) {
+  bool holdWhenEnlisted(const tSemaphore& semaphore, const TimedWaiter& waiter) {
     for (;;) {
       lock.enter();
       if (semaphore.countValue() == -1) return true;
@@ -204,51 +248,6 @@ TEST_F(SemaphoreTest, EachReleaseLetsExactlyOneWaiterThrough) {
   EXPECT_EQ(countOf(semaphore), 0);
   EXPECT_FALSE(semaphore.acquire(0, status));
 }
-
-// A thread that makes one timed acquire whenever it is asked to, so that
-// rounds of a race need no new thread each.
-class TimedWaiter {
- public:
-  explicit TimedWaiter(tSemaphore& semaphore) : thread_([this, &semaphore] { run(semaphore); }) {}
-  ~TimedWaiter() {
-    stop_ = true;
-    thread_.join();
-  }
-  TimedWaiter(const TimedWaiter&) = delete;
-  TimedWaiter& operator=(const TimedWaiter&) = delete;
-
-  void start(uint32_t timeout) {
-    timeout_ = timeout;
-    ++asked_;  // publishes timeout_
-  }
-  bool finished() const { return answered_ == asked_; }
-  // Waits for the acquire started last; its answer, and the code it recorded.
-  bool answer(int32_t& recorded) const {
-    while (!finished()) std::this_thread::yield();
-    recorded = recorded_;
-    return passed_;
-  }
-
- private:
-  void run(tSemaphore& semaphore) {
-    for (int done = 0;;) {
-      while (asked_ == done && !stop_) std::this_thread::yield();
-      if (stop_) return;
-      tStatus own;
-      passed_ = semaphore.acquire(timeout_, own);
-      recorded_ = own.code;
-      answered_ = ++done;  // publishes passed_ and recorded_
-    }
-  }
-
-  uint32_t timeout_ = 0;
-  bool passed_ = false;
-  int32_t recorded_ = 0;
-  std::atomic<int> asked_{0};
-  std::atomic<int> answered_{0};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // A waiter with a short time-out on a taken count, and one release, in three
 // orders: at once, while the waiter sleeps; just as its time-out ends; and
