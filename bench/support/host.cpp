@@ -3,11 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "host_platform.h"
 
 namespace dorvaneu_bench {
 namespace {
+
+// A runtime's process always runs several threads, and the C library knows
+// it: while a process has never had a second thread, glibc makes a pthread
+// mutex and malloc's arena locks plain loads and stores instead of atomic
+// instructions, and it gives that up for good once a second thread starts.
+// One thread started and joined before any benchmark runs makes every
+// benchmark, whatever the order of the runs, see the C library as a host's
+// threads see it; without it, a baseline built on pthread mutexes measured
+// about a third of its cost in the runs made before the first benchmark on
+// several threads, and the full cost in those after it.
+[[maybe_unused]] const bool gSecondThreadStarted = [] {
+  std::thread([] {}).join();
+  return true;
+}();
 
 void* openOrDie(const std::string& path) {
   std::string error;
@@ -33,9 +48,20 @@ void bind(Function& function, void* module, const char* name) {
   function = reinterpret_cast<Function>(symbolOrDie(module, name));
 }
 
+// The lean runtime lives in a folder of its own beside the program, apart
+// from the stand-in runtime of the tests, which carries the same file name.
+std::string leanRuntimePath() {
+#ifdef _WIN32
+  const char* const folder = "lean\\";
+#else
+  const char* const folder = "lean/";
+#endif
+  return dorvaneu_hostkit::programFolder() + folder + DORVANEU_BENCH_LEAN_RUNTIME;
+}
+
 // Stays loaded for the life of the program.
 void* leanRuntimeModule() {
-  static void* const module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
+  static void* const module = openOrDie(leanRuntimePath());
   return module;
 }
 

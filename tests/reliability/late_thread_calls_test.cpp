@@ -27,16 +27,17 @@ namespace {
 
 // The largest count a runtime array can state: reading it asks the library
 // for room for 2^31 - 1 strings (64 GiB), which the heap refuses. Under Wine
-// each refusal keeps its address space reserved for good, which bounds how
-// many a process can make (load_unload_test.cpp): the counts below stay far
-// from that.
+// each refusal keeps its address space reserved for good, with some 16 MiB
+// of Wine's own for it (load_unload_test.cpp), so the counts below are kept
+// small.
 constexpr int32_t kLargestCount = 2147483647;
 // Threads before the measurement, so that every one-time allocation has been
 // made; then the counted threads. A record of about 100 bytes left per
-// counted thread exceeds the slack several times over.
-constexpr int kWarmUpThreads = 10;
-constexpr int kCountedThreads = 400;
-constexpr int64_t kByteSlack = 8 * 1024;
+// counted thread exceeds the slack six times over; the heap walk counts
+// exactly (no other allocation comes or goes while the threads run).
+constexpr int kWarmUpThreads = 4;
+constexpr int kCountedThreads = 64;
+constexpr int64_t kByteSlack = 1024;
 
 struct LateCall {
   ExportTable exports;
