@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/module.h"
 
@@ -19,7 +20,7 @@ namespace {
 // identity and stamp (platform::moduleLoadIdentity, platform::moduleStamp),
 // and every later call checks, without any lock and without writing
 // anything, that the module loaded at its handle is still that load with that
-// stamp. Then it is still the answer of a new search, exactly:
+// stamp (platform::moduleStampOfLoad). Then it is still the answer of a new search, exactly:
 //  - it is still loaded, so it is never called after its unload (an unloaded
 //    module has no load identity; one loaded in its place has another
 //    identity or another stamp, and the search is made again);

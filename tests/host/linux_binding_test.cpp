@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,15 @@ namespace {
 namespace platform = nDORVANE100::platform;
 
 class LinuxBindingTest : public BindingTest {};
+
+// The bytes from the start of the image of the module holding `inside` to
+// the end of its last segment.
+ptrdiff_t imageSize(const void* inside) {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+  if (!dorvaneu_hostkit::moduleImageRange(inside, begin, end)) return -1;
+  return static_cast<const char*>(end) - static_cast<const char*>(begin);
+}
 
 // A module loaded from a path of the test's choosing, unloaded when
 // destroyed.
@@ -133,15 +143,12 @@ TEST_F(LinuxBindingTest, RuntimeInAnotherLinkNamespaceIsUsedWhereItIsMapped) {
 }
 
 TEST_F(LinuxBindingTest, BuildsWithoutANoteSwappedAtOneAddressEachGetTheirOwnFunctions) {
-  // The fixture: two builds of one size whose functions lie at different
-  // offsets (CMakeLists.txt).
-  const std::string folder = programFolder();
-  ASSERT_EQ(std::filesystem::file_size(folder + runtimeCopyFile("zkrt_swap_a")),
-            std::filesystem::file_size(folder + runtimeCopyFile("zkrt_swap_b")));
-
+  // The fixture: two builds whose images are of one size and whose functions
+  // lie at different offsets (CMakeLists.txt).
   auto record = freshRecord("ZkCharCount");
   auto first = std::make_unique<RuntimeCopy>("zkrt_swap_a");
   void* address = first->handle();
+  const ptrdiff_t firstSize = imageSize(first->symbol("ZkCharCount"));
   ASSERT_EQ(resolveFor(*record, *first), first->symbol("ZkCharCount"));
   SetZKRTModule(address);
   ASSERT_EQ(ZkCharCount("first"), 5);
@@ -155,6 +162,7 @@ TEST_F(LinuxBindingTest, BuildsWithoutANoteSwappedAtOneAddressEachGetTheirOwnFun
   if (second.handle() != address) {
     GTEST_SKIP() << "the loader placed the second build elsewhere";
   }
+  ASSERT_EQ(imageSize(second.symbol("ZkCharCount")), firstSize);
   ASSERT_NE(reinterpret_cast<uintptr_t>(second.symbol("ZkCharCount")) -
                 reinterpret_cast<uintptr_t>(address),
             firstOffset);
