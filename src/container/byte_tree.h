@@ -80,9 +80,16 @@ class tByteTree {
   // The payload of `key`, or null when the key is absent.
   tPayload* findPayload(std::string_view key) {
     if (root == nullptr) return nullptr;
-    tPath path;
-    descend(tProbe(key), path);
-    return path.found ? payloadAt(path.leaf, path.position) : nullptr;
+    const tProbe probe(key);
+    tNode* node = root;
+    while (!node->leaf) {
+      auto* inner = static_cast<tInner*>(node);
+      node = inner->children[innerChild(inner, probe)];
+    }
+    auto* leaf = static_cast<tLeaf*>(node);
+    const size_t position = leafLowerBound(leaf, probe);
+    if (position == leaf->count || compareKey(probe, leaf->keys[position]) != 0) return nullptr;
+    return payloadAt(leaf, position);
   }
   const tPayload* findPayload(std::string_view key) const {
     return const_cast<tByteTree*>(this)->findPayload(key);

@@ -33,6 +33,7 @@
 #include <type_traits>
 
 #include "platform/critical_section.h"
+#include "platform/processor.h"
 
 namespace nDORVANE100::platform {
 namespace {
@@ -74,14 +75,6 @@ tSpinFutexLock* asSystem(tCriticalSectionStorage& storage) {
 }
 
 tThreadName currentThread() { return static_cast<tThreadName>(pthread_self()); }
-
-// A hint to the processor that this is a spin loop: it yields the core's
-// resources to a sibling thread and saves the cost of a mispredicted exit.
-inline void relaxProcessor() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 uint32_t* futexWord(std::atomic<uint32_t>& state) { return reinterpret_cast<uint32_t*>(&state); }
 
