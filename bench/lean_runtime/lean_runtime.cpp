@@ -45,14 +45,19 @@ uint64_t elementSize(int32_t typeCode) {
 
 }  // namespace
 
-#define LEAN_RUNTIME_EXPORT extern "C" __attribute__((visibility("default")))
+#ifdef _WIN32
+#define LEAN_RUNTIME_VISIBLE __declspec(dllexport)
+#else
+#define LEAN_RUNTIME_VISIBLE __attribute__((visibility("default")))
+#endif
+#define LEAN_RUNTIME_EXPORT extern "C" LEAN_RUNTIME_VISIBLE
 
 // The version symbol a runtime exports (major version in the low 16 bits,
 // minor in the high 16 bits), as the stand-in runtime of the tests does.
 // Defined in a linkage block: `extern "C" uint32_t x = 1;` is a declaration
 // marked extern and initialised, which GCC warns about.
 extern "C" {
-__attribute__((visibility("default"))) uint32_t gZKRTVersion = 1;
+LEAN_RUNTIME_VISIBLE uint32_t gZKRTVersion = 1;
 }
 
 LEAN_RUNTIME_EXPORT void** ZkAllocHandle(uint64_t byteCount) {

@@ -33,9 +33,20 @@ void bind(Function& function, void* module, const char* name) {
   function = reinterpret_cast<Function>(symbolOrDie(module, name));
 }
 
+// The lean runtime lives in a folder of its own beside the program, apart
+// from the stand-in runtime of the tests, which carries the same file name.
+std::string leanRuntimePath() {
+#ifdef _WIN32
+  const char* const folder = "lean\\";
+#else
+  const char* const folder = "lean/";
+#endif
+  return dorvaneu_hostkit::programFolder() + folder + DORVANEU_BENCH_LEAN_RUNTIME;
+}
+
 // Stays loaded for the life of the program.
 void* leanRuntimeModule() {
-  static void* const module = openOrDie(DORVANEU_BENCH_LEAN_RUNTIME);
+  static void* const module = openOrDie(leanRuntimePath());
   return module;
 }
 
