@@ -70,7 +70,7 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free &&
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
 
-tSpinFutexLock* asSystem(tCriticalSectionStorage& storage) {
+tSpinFutexLock* lockIn(tCriticalSectionStorage& storage) {
   return std::launder(reinterpret_cast<tSpinFutexLock*>(storage.bytes));
 }
 
@@ -126,11 +126,11 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
 }
 
 void deleteCriticalSection(tCriticalSectionStorage& storage) {
-  asSystem(storage)->~tSpinFutexLock();
+  lockIn(storage)->~tSpinFutexLock();
 }
 
 void enterCriticalSection(tCriticalSectionStorage& storage) {
-  tSpinFutexLock& lock = *asSystem(storage);
+  tSpinFutexLock& lock = *lockIn(storage);
   const tThreadName self = currentThread();
   // Relaxed: a thread reads its own name here only when it stored it itself
   // (and has not cleared it since), and its own stores are visible to it in
@@ -153,7 +153,7 @@ void enterCriticalSection(tCriticalSectionStorage& storage) {
 }
 
 void leaveCriticalSection(tCriticalSectionStorage& storage) {
-  tSpinFutexLock& lock = *asSystem(storage);
+  tSpinFutexLock& lock = *lockIn(storage);
   if (--lock.depth != 0) return;
   // Cleared before the lock is given up, so that this thread cannot take
   // itself for the holder later. Relaxed: see enterCriticalSection.

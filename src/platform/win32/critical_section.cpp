@@ -20,7 +20,7 @@ constexpr DWORD kSpinCount = 1500;
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
 
-CRITICAL_SECTION* asSystem(tCriticalSectionStorage& storage) {
+CRITICAL_SECTION* lockIn(tCriticalSectionStorage& storage) {
   return reinterpret_cast<CRITICAL_SECTION*>(storage.bytes);
 }
 
@@ -36,7 +36,7 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   // InitializeCriticalSection; this form reports the same condition as a
   // FALSE result with a memory error instead, which needs no structured
   // exception handling.
-  if (InitializeCriticalSectionAndSpinCount(asSystem(storage), kSpinCount)) {
+  if (InitializeCriticalSectionAndSpinCount(lockIn(storage), kSpinCount)) {
     return tLockCreation::kCreated;
   }
   const DWORD error = GetLastError();
@@ -49,15 +49,15 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
 }
 
 void deleteCriticalSection(tCriticalSectionStorage& storage) {
-  DeleteCriticalSection(asSystem(storage));
+  DeleteCriticalSection(lockIn(storage));
 }
 
 void enterCriticalSection(tCriticalSectionStorage& storage) {
-  EnterCriticalSection(asSystem(storage));
+  EnterCriticalSection(lockIn(storage));
 }
 
 void leaveCriticalSection(tCriticalSectionStorage& storage) {
-  LeaveCriticalSection(asSystem(storage));
+  LeaveCriticalSection(lockIn(storage));
 }
 
 }  // namespace nDORVANE100::platform
