@@ -6,7 +6,8 @@
 // long prefixes, differ in their last byte or only in their length, and
 // hold NUL and 0xFF bytes. Runs of consecutive keys grow the trees through
 // splits of several levels, and removals shrink them through merges; the
-// set uses small nodes so that short inputs already make deep trees. At
+// set uses small nodes so that short inputs already make deep trees. After
+// every operation both trees must pass their structure check (verify). At
 // the end of each input the containers are walked and compared whole, then
 // emptied, and must hold no node and no page of items.
 #include <cstdint>
@@ -141,6 +142,16 @@ class ContainerRound {
     }
     FUZZ_CHECK(set.size() == setModel.size() && map.size() == mapModel.size(),
                "a container counts other than its model");
+    verifyTrees();
+  }
+
+  void verifyTrees() {
+    const std::string_view setBroken = set.verify();
+    FUZZ_CHECK(setBroken.empty(), "the set's tree is broken: %.*s",
+               static_cast<int>(setBroken.size()), setBroken.data());
+    const std::string_view mapBroken = map.verify();
+    FUZZ_CHECK(mapBroken.empty(), "the map's tree is broken: %.*s",
+               static_cast<int>(mapBroken.size()), mapBroken.data());
   }
 
   void checkWhole() {

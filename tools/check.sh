@@ -4,9 +4,12 @@
 #     would write it;
 #  2. clang-tidy (.clang-tidy) on the library's sources;
 #  3. cppcheck on the same sources.
-# The analysers cover src/ except src/platform/win32 (Windows code cannot be
-# analysed here), as the linux preset compiles it: its compile commands are
-# the input, so the linux preset is configured first (in build/linux).
+# The analysers cover all of src/: the portable core and the Linux backend
+# as the linux preset compiles them, the Windows backend (src/platform/win32)
+# as the windows preset does, read by clang for the MinGW target with the
+# MinGW headers and the cross compiler's own C++ headers. The presets'
+# compile commands are the input, so both are configured first (in
+# build/linux and build/windows).
 # DORVANEU_CHECK_JOBS sets how many analyser processes run at once
 # (default: one per processor).
 set -eu
@@ -35,62 +38,55 @@ else
     failed="$failed format"
 fi
 
-echo "== compile commands (linux preset) =="
+echo "== compile commands (linux and windows presets) =="
 checks=build/linux/checks
-mkdir -p "$checks"
-if ! cmake --preset linux >"$checks/configure.log" 2>&1; then
-  cat "$checks/configure.log" >&2
-  echo "check: configuring the linux preset failed" >&2
-  exit 2
-fi
-# The analysed files, each once, and a compile database of just them.
-python3 - "$root" build/linux/compile_commands.json "$checks" <<'EOF'
-import json, os, sys
-root, database, out = sys.argv[1:]
-chosen, seen = [], set()
-for entry in json.load(open(database)):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    relative = os.path.relpath(path, root)
-    if not relative.startswith("src" + os.sep) or relative.startswith(
-            os.path.join("src", "platform", "win32") + os.sep) or path in seen:
-        continue
-    seen.add(path)
-    chosen.append(dict(entry, file=path))
-if not chosen:
-    sys.exit("check: the compile commands name no file under src/")
-json.dump(chosen, open(os.path.join(out, "compile_commands.json"), "w"), indent=1)
-with open(os.path.join(out, "files.txt"), "w") as files:
-    files.write("".join(entry["file"] + "\n" for entry in sorted(chosen, key=lambda e: e["file"])))
-EOF
+windows_checks=build/windows/checks
+for preset in linux windows; do
+  mkdir -p "build/$preset/checks"
+  if ! cmake --preset "$preset" >"build/$preset/checks/configure.log" 2>&1; then
+    cat "build/$preset/checks/configure.log" >&2
+    echo "check: configuring the $preset preset failed" >&2
+    exit 2
+  fi
+done
+# The analysed files, each once, and compile databases of just them
+# (tools/check_commands.py says which and how).
+python3 tools/check_commands.py "$root" build/linux build/windows
 echo "$(wc -l <"$checks/files.txt") source files"
 
 echo "== clang-tidy ($("$clang_tidy" --version | sed -n 's/.*LLVM version //p')) =="
-# One process per file, each writing its own log, printed in file order. The
-# compile commands are GCC's: clang is told to pass over GCC-only warning
-# options, and compiler warnings are not turned into errors (only the checks'
-# findings are, by .clang-tidy).
+# One process per file, each writing its own log, printed in file order.
+# The Linux compile commands are GCC's: clang is told to pass over GCC-only
+# warning options, and compiler warnings are not turned into errors (only
+# the checks' findings are, by .clang-tidy).
 logs=$checks/tidy
 rm -rf "$logs"
 mkdir -p "$logs"
-export clang_tidy checks logs root
-if ! tr '\n' '\0' <"$checks/files.txt" | xargs -0 -P "$jobs" -n 1 sh -c '
-  log="$logs/$(printf %s "${1#"$root"/}" | tr / _).log"
-  "$clang_tidy" -p "$checks" --quiet --header-filter="^$root/src/" \
-    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "$1" >"$log" 2>&1' sh; then
+export clang_tidy logs root
+if ! tr '\t\n' '\0\0' <"$checks/files.txt" | xargs -0 -P "$jobs" -n 2 sh -c '
+  log="$logs/$(printf %s "${2#"$root"/}" | tr / _).log"
+  "$clang_tidy" -p "$1" --quiet --header-filter="^$root/src/" \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "$2" >"$log" 2>&1' sh; then
   failed="$failed clang-tidy"
 fi
 # Diagnostics only: the count of warnings each file generated is noise.
 cat "$logs"/*.log | grep -v -E '^[0-9]+ (warning|error)s? (and [0-9]+ (warning|error)s? )?generated\.$' || true
 
 echo "== cppcheck ($(cppcheck --version)) =="
-# Checks: warning, performance, portability, style. Suppressed everywhere:
+# Checks: warning, performance, portability, style; the Linux files with
+# cppcheck's knowledge of the POSIX interfaces, the Windows backend with that
+# of the Windows interfaces and 64-bit Windows' type sizes. Suppressed
+# everywhere:
 #  useStlAlgorithm  a plain loop that fills a list reads better than the
 #                   algorithm it suggests (and any_of would lose the value found)
 # Narrower suppressions are inline (cppcheck-suppress), each with its reason.
-cppcheck --project="$checks/compile_commands.json" --library=posix \
-  --enable=warning,performance,portability,style --suppress=useStlAlgorithm --inline-suppr \
-  --error-exitcode=1 --quiet -j "$jobs" \
-  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' || failed="$failed cppcheck"
+cppcheck_run() {
+  cppcheck "$@" --enable=warning,performance,portability,style --suppress=useStlAlgorithm \
+    --inline-suppr --error-exitcode=1 --quiet -j "$jobs" \
+    --template='{file}:{line}:{column}: {severity}: {message} [{id}]' || failed="$failed cppcheck"
+}
+cppcheck_run --project="$checks/compile_commands.json" --library=posix
+cppcheck_run --project="$windows_checks/cppcheck_commands.json" --library=windows --platform=win64
 
 if [ -n "$failed" ]; then
   echo "check: findings from:$failed" >&2

@@ -30,6 +30,11 @@ class tByteMap {
   // until the map next changes.
   const tItemSlot* find(std::string_view key) const { return tree.findPayload(key); }
 
+  // What one insertOrAssign hands to its bin at most: the replaced item's
+  // block, or the page that the item's chunk leaves empty (or, when memory
+  // is refused, the chunk or block made for the new item).
+  static constexpr size_t kReleasedPerAssignment = 1;
+
   // Stores `item` under `key`, replacing the item the key held. Replacing
   // an item by one that fits its block allocates nothing. Throws
   // std::bad_alloc, changing nothing, when memory is refused; a replaced
@@ -71,6 +76,8 @@ class tByteMap {
 
   size_t nodeCount() const { return tree.nodeCount(); }
   size_t pageCount() const { return pool.pageCount(); }
+  // The tree's structure checked (tByteTree::verify); for tests.
+  std::string_view verify() const { return tree.verify(); }
 
  private:
   // Declared before the tree, so destroyed after it: the tree's slots

@@ -36,6 +36,8 @@ class tByteSet {
   }
 
   size_t nodeCount() const { return tree.nodeCount(); }
+  // The tree's structure checked (tByteTree::verify); for tests.
+  std::string_view verify() const { return tree.verify(); }
   static constexpr size_t keysPerLeaf() { return tByteTree<tNoPayload>::keysPerLeaf(); }
 
  private:

@@ -78,21 +78,9 @@ class tByteTree {
   bool empty() const { return count == 0; }
 
   // The payload of `key`, or null when the key is absent.
-  tPayload* findPayload(std::string_view key) {
-    if (root == nullptr) return nullptr;
-    const tProbe probe(key);
-    tNode* node = root;
-    while (!node->leaf) {
-      auto* inner = static_cast<tInner*>(node);
-      node = inner->children[innerChild(inner, probe)];
-    }
-    auto* leaf = static_cast<tLeaf*>(node);
-    const size_t position = leafLowerBound(leaf, probe);
-    if (position == leaf->count || compareKey(probe, leaf->keys[position]) != 0) return nullptr;
-    return payloadAt(leaf, position);
-  }
+  tPayload* findPayload(std::string_view key) { return findBelow(root, key); }
   const tPayload* findPayload(std::string_view key) const {
-    return const_cast<tByteTree*>(this)->findPayload(key);
+    return findBelow(static_cast<const tNode*>(root), key);
   }
 
   // Adds `key` with `payload` when the key is absent; a present key keeps
@@ -111,10 +99,8 @@ class tByteTree {
   template <typename tVisit>
   void forEach(tVisit&& visit) const {
     if (root == nullptr) return;
-    const tNode* node = root;
-    while (!node->leaf) node = static_cast<const tInner*>(node)->children[0];
     char buffer[16];
-    for (auto* leaf = static_cast<const tLeaf*>(node); leaf != nullptr; leaf = leaf->next) {
+    for (const tLeaf* leaf = firstLeafBelow(root); leaf != nullptr; leaf = leaf->next) {
       for (size_t i = 0; i < leaf->count; ++i)
         visit(slotKey(leaf->keys[i], buffer), *payloadAt(leaf, i));
     }
@@ -127,6 +113,15 @@ class tByteTree {
   // payloads' own blocks. For tests.
   size_t nodeCount() const { return root == nullptr ? 0 : nodesBelow(root); }
 
+  // Checks the tree's structure for tests: every key slot in its proper
+  // form, every leaf at the same depth and holding at least one key, every
+  // inner node at least one child (the root two), the keys ascending along
+  // the leaf chain, which links the leaves in the tree's order both ways,
+  // each separator above the keys on its left and at most the first on its
+  // right, and the leaves' counts adding up to size(). Answers which rule
+  // is broken, or nothing when the tree is sound.
+  std::string_view verify() const;
+
  private:
   static constexpr bool kHasPayload = !std::is_same_v<tPayload, tNoPayload>;
   static constexpr size_t kNodeHeaderBytes = 8;
@@ -137,10 +132,16 @@ class tByteTree {
       (kNodeBytes - kNodeHeaderBytes + sizeof(tKeySlot)) / (sizeof(void*) + sizeof(tKeySlot));
   static constexpr size_t kLeafMergeLimit = kLeafCapacity * 3 / 4;
   static constexpr size_t kInnerMergeLimit = kInnerCapacity * 3 / 4;
-  // A tree of this height would hold more keys than any memory can.
+  // Levels of nodes, the leaves' included: a tree of this height would hold
+  // more keys than any memory can (insert refuses to grow past it).
   static constexpr size_t kMaxHeight = 32;
   static_assert(kLeafCapacity >= 4 && kInnerCapacity >= 4, "nodes too small to split");
   static_assert(kLeafCapacity < 65536 && kInnerCapacity < 65536, "counts are 16-bit");
+  // A removal unlinks at most two blocks per level (an emptied or merged
+  // node and a separator; the nodes a shrinking root hands over to its only
+  // child count among them) besides the key's block and the payload's.
+  static_assert(tReleaseBin::kCapacity >= 2 * kMaxHeight + 2,
+                "a release bin holds what the deepest removal unlinks");
 
   struct tNode {
     uint16_t count;  // keys of a leaf, children of an inner node
@@ -156,6 +157,12 @@ class tByteTree {
     tKeySlot separators[kInnerCapacity - 1];
     tNode* children[kInnerCapacity];
   };
+  static_assert(sizeof(tLeaf) <= kNodeBytes && sizeof(tInner) <= kNodeBytes,
+                "the capacities must keep every node within kNodeBytes");
+
+  // tTarget (a node or a payload), const when tNodeType is.
+  template <typename tNodeType, typename tTarget>
+  using tAsConstAs = std::conditional_t<std::is_const_v<tNodeType>, const tTarget, tTarget>;
 
   // Where a key is or would be: the inner nodes from the root down with the
   // child taken in each, and the position in the leaf.
@@ -167,6 +174,12 @@ class tByteTree {
     size_t position = 0;
     bool found = false;
   };
+
+  // What one insertion allocates at most: the key's block, the new leaf, a
+  // new inner node for each inner level of the grown tree (the new root
+  // among them; kMaxHeight - 1 at most, since the leaves take one level)
+  // and a long separator's block.
+  static constexpr size_t kMostInsertionBlocks = 1 + 1 + (kMaxHeight - 1) + 1;
 
   // Blocks allocated for an insertion that are not yet part of the tree;
   // freed when the insertion throws before it is committed.
@@ -189,22 +202,21 @@ class tByteTree {
     void commit() { taken = 0; }
 
    private:
-    void* blocks[kMaxHeight + 4] = {};
+    void* blocks[kMostInsertionBlocks] = {};
     size_t taken = 0;
     size_t used = 0;
   };
 
-  // A leaf entry's payload; a set's keys all share one empty payload.
-  static tPayload* payloadAt(tLeaf* leaf, size_t i) {
+  // A leaf entry's payload, const when the leaf is; a set's keys all share
+  // one empty payload.
+  template <typename tLeafType>
+  static tAsConstAs<tLeafType, tPayload>* payloadAt(tLeafType* leaf, size_t i) {
     if constexpr (kHasPayload) {
       return &leaf->payloads[i];
     } else {
       static tPayload none;
       return &none;
     }
-  }
-  static const tPayload* payloadAt(const tLeaf* leaf, size_t i) {
-    return payloadAt(const_cast<tLeaf*>(leaf), i);
   }
 
   // insert's way when the leaf is full; `pending` holds the key's block.
@@ -232,20 +244,46 @@ class tByteTree {
     return slotsBefore<true>(inner->separators, inner->count - 1u, probe);
   }
 
-  void descend(const tProbe& probe, tPath& path) const {
-    tNode* node = root;
+  static bool holdsAt(const tLeaf* leaf, size_t position, const tProbe& probe) {
+    return position < leaf->count && compareKey(probe, leaf->keys[position]) == 0;
+  }
+
+  // The leaf below `top` that holds `probe` or would, const when `top` is;
+  // calls passed(inner, child) for each inner node on the way down with the
+  // child taken there.
+  template <typename tNodeType, typename tPassed>
+  static tAsConstAs<tNodeType, tLeaf>* leafBelow(tNodeType* top, const tProbe& probe,
+                                                 tPassed&& passed) {
+    tNodeType* node = top;
     while (!node->leaf) {
-      auto* inner = static_cast<tInner*>(node);
+      auto* inner = static_cast<tAsConstAs<tNodeType, tInner>*>(node);
       const size_t child = innerChild(inner, probe);
+      passed(inner, child);
+      node = inner->children[child];
+    }
+    return static_cast<tAsConstAs<tNodeType, tLeaf>*>(node);
+  }
+
+  // The payload of `key` below `top` (null for an empty tree), const when
+  // `top` is; null when the key is absent.
+  template <typename tNodeType>
+  static tAsConstAs<tNodeType, tPayload>* findBelow(tNodeType* top, std::string_view key) {
+    if (top == nullptr) return nullptr;
+    const tProbe probe(key);
+    auto* leaf = leafBelow(top, probe, [](const tInner*, size_t) {});
+    const size_t position = leafLowerBound(leaf, probe);
+    return holdsAt(leaf, position, probe) ? payloadAt(leaf, position) : nullptr;
+  }
+
+  // Where `probe` is or would be in the tree, which is not empty.
+  void descend(const tProbe& probe, tPath& path) {
+    path.leaf = leafBelow(root, probe, [&](tInner* inner, size_t child) {
       path.inner[path.depth] = inner;
       path.child[path.depth] = child;
       ++path.depth;
-      node = inner->children[child];
-    }
-    path.leaf = static_cast<tLeaf*>(node);
+    });
     path.position = leafLowerBound(path.leaf, probe);
-    path.found =
-        path.position < path.leaf->count && compareKey(probe, path.leaf->keys[path.position]) == 0;
+    path.found = holdsAt(path.leaf, path.position, probe);
   }
 
   static tLeaf* newLeaf(void* block) {
@@ -476,10 +514,75 @@ class tByteTree {
     }
   }
 
+  static const tLeaf* firstLeafBelow(const tNode* top) {
+    while (!top->leaf) top = static_cast<const tInner*>(top)->children[0];
+    return static_cast<const tLeaf*>(top);
+  }
+
   static size_t nodesBelow(tNode* top) {
     size_t nodes = 0;
     forEachNode(top, [&](tNode*) { ++nodes; });
     return nodes;
+  }
+
+  // verify()'s parts.
+  static bool slotIsSound(const tKeySlot& slot) {
+    // A short slot's length byte is checked before its bytes are read.
+    if (!slot.isLong() && (slot.low & 0xFF) > kShortKeyLength) return false;
+    char buffer[16];
+    const std::string_view key = slotKey(slot, buffer);
+    if (slot.isLong() && key.size() <= kShortKeyLength) return false;
+    const tProbe again(key);
+    return again.high == slot.high && (slot.isLong() || again.low == slot.low);
+  }
+  // Negative, zero or positive as the key of `left` sorts before, equal to
+  // or after the key of `right`.
+  static int compareSlots(const tKeySlot& left, const tKeySlot& right) {
+    char buffer[16];
+    return compareKey(tProbe(slotKey(left, buffer)), right);
+  }
+  // The levels from `top` down to its first leaf.
+  static size_t heightBelow(const tNode* top) {
+    size_t levels = 1;
+    for (; !top->leaf; ++levels) top = static_cast<const tInner*>(top)->children[0];
+    return levels;
+  }
+  static const tKeySlot& firstKeyBelow(const tNode* top) { return firstLeafBelow(top)->keys[0]; }
+  static const tKeySlot& lastKeyBelow(const tNode* top) {
+    while (!top->leaf) {
+      const auto* inner = static_cast<const tInner*>(top);
+      top = inner->children[inner->count - 1];
+    }
+    const auto* leaf = static_cast<const tLeaf*>(top);
+    return leaf->keys[leaf->count - 1];
+  }
+  // `previous`: the leaf before it on the chain, or null.
+  static std::string_view verifyLeaf(const tLeaf* leaf, const tLeaf* previous) {
+    if (leaf->count == 0 || leaf->count > kLeafCapacity) return "a leaf's count";
+    // Each key after the one before it, the previous leaf's last included.
+    const tKeySlot* before = previous != nullptr ? &previous->keys[previous->count - 1] : nullptr;
+    for (size_t i = 0; i < leaf->count; ++i) {
+      if (!slotIsSound(leaf->keys[i])) return "a key's slot";
+      if (before != nullptr && compareSlots(*before, leaf->keys[i]) >= 0)
+        return "keys out of order along the leaf chain";
+      before = &leaf->keys[i];
+    }
+    return {};
+  }
+  static std::string_view verifyInner(const tInner* inner) {
+    if (inner->count == 0 || inner->count > kInnerCapacity) return "an inner node's count";
+    const size_t height = heightBelow(inner->children[0]);
+    for (size_t i = 0; i < inner->count; ++i) {
+      if (heightBelow(inner->children[i]) != height) return "leaves at different depths";
+      if (i + 1 == inner->count) break;
+      const tKeySlot& separator = inner->separators[i];
+      if (!slotIsSound(separator)) return "a separator's slot";
+      if (compareSlots(lastKeyBelow(inner->children[i]), separator) >= 0)
+        return "a separator at or below a key on its left";
+      if (compareSlots(separator, firstKeyBelow(inner->children[i + 1])) > 0)
+        return "a separator above the first key on its right";
+    }
+    return {};
   }
 
   static void destroyNode(tNode* node) {
@@ -607,6 +710,38 @@ tPayload* tByteTree<tPayload, kNodeBytes>::splitAndInsert(const tPath& path, tPe
     root = top;
   }
   return inserted;
+}
+
+template <typename tPayload, size_t kNodeBytes>
+std::string_view tByteTree<tPayload, kNodeBytes>::verify() const {
+  if (root == nullptr) return count == 0 ? std::string_view() : "an empty tree counts keys";
+  if (!root->leaf && root->count < 2) return "an inner root with fewer than two children";
+  // forEachNode meets the leaves in the tree's order, each node after its
+  // children: the chain is followed alongside, and an inner node is checked
+  // once its leaves are.
+  const tLeaf* chained = firstLeafBelow(root);
+  const tLeaf* previous = nullptr;
+  size_t keys = 0;
+  std::string_view broken;
+  forEachNode(root, [&](const tNode* node) {
+    if (!broken.empty()) return;
+    if (!node->leaf) {
+      broken = verifyInner(static_cast<const tInner*>(node));
+      return;
+    }
+    const auto* leaf = static_cast<const tLeaf*>(node);
+    if (leaf != chained || leaf->prev != previous) {
+      broken = "the leaf chain";
+      return;
+    }
+    broken = verifyLeaf(leaf, previous);
+    keys += leaf->count;
+    previous = leaf;
+    chained = leaf->next;
+  });
+  if (!broken.empty()) return broken;
+  if (chained != nullptr) return "the leaf chain";
+  return keys == count ? std::string_view() : "the leaves' counts against size()";
 }
 
 template <typename tPayload, size_t kNodeBytes>

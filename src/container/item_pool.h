@@ -63,7 +63,7 @@ class tItemPool {
     return length >= kPoolItemStep && length <= kPoolItemLimit;
   }
   // The size class of such an item, and the bytes its chunks hold.
-  static constexpr unsigned sizeClass(size_t length) {
+  static constexpr unsigned sizeClassOf(size_t length) {
     return static_cast<unsigned>((length - 1) / kPoolItemStep);
   }
   static constexpr size_t chunkBytes(unsigned sizeClass) { return (sizeClass + 1) * kPoolItemStep; }
@@ -71,9 +71,9 @@ class tItemPool {
   // A chunk for an item of `length` bytes (holds(length)). Throws
   // std::bad_alloc, changing nothing, when a new page is refused.
   tChunk take(size_t length) {
-    const unsigned klass = sizeClass(length);
-    tPage* page = heads[klass];
-    if (page == nullptr || page->used == page->capacity) page = addPage(klass);
+    const unsigned sizeClass = sizeClassOf(length);
+    tPage* page = heads[sizeClass];
+    if (page == nullptr || page->used == page->capacity) page = addPage(sizeClass);
     uint16_t index = 0;
     if (page->freeHead != kNoChunk) {
       index = page->freeHead;
@@ -83,7 +83,7 @@ class tItemPool {
     }
     // A page that fills moves behind the pages with room: on a circular
     // list that is advancing the head.
-    if (++page->used == page->capacity) heads[klass] = page->next;
+    if (++page->used == page->capacity) heads[sizeClass] = page->next;
     char* bytes = chunkAt(page, index);
     return {bytes, static_cast<uint16_t>(bytes - reinterpret_cast<char*>(page))};
   }
@@ -92,19 +92,19 @@ class tItemPool {
   // allocates; a page left empty goes to `released`.
   void give(char* bytes, uint16_t offset, tReleaseBin& released) {
     auto* page = reinterpret_cast<tPage*>(bytes - offset);
-    const unsigned klass = page->sizeClass;
+    const unsigned sizeClass = page->sizeClass;
     const bool wasFull = page->used == page->capacity;
-    const auto index = static_cast<uint16_t>((offset - sizeof(tPage)) / chunkBytes(klass));
+    const auto index = static_cast<uint16_t>((offset - sizeof(tPage)) / chunkBytes(sizeClass));
     std::memcpy(bytes, &page->freeHead, sizeof page->freeHead);
     page->freeHead = index;
     --page->used;
     if (page->used == 0) {
-      unlink(klass, page);
+      unlink(sizeClass, page);
       released.add(page);
     } else if (wasFull) {
       // It has room again: to the front, ahead of the full pages.
-      unlink(klass, page);
-      pushFront(klass, page);
+      unlink(sizeClass, page);
+      pushFront(sizeClass, page);
     }
   }
 
@@ -143,29 +143,30 @@ class tItemPool {
     return chunks + static_cast<size_t>(index) * chunkBytes(page->sizeClass);
   }
 
-  // A fresh page at the head of class `klass`, whose pages are all full (or
-  // which has none).
-  tPage* addPage(unsigned klass) {
-    const size_t most = (kPoolPageBytes - sizeof(tPage)) / chunkBytes(klass);
+  // A fresh page at the head of class `sizeClass`, whose pages are all full
+  // (or which has none).
+  tPage* addPage(unsigned sizeClass) {
+    const size_t most = (kPoolPageBytes - sizeof(tPage)) / chunkBytes(sizeClass);
     // The page that filled last is the head's predecessor (a page that
     // fills moves behind the others).
-    const tPage* head = heads[klass];
+    const tPage* head = heads[sizeClass];
     size_t chunks = kFirstPageChunks;
     if (head != nullptr)
       chunks = static_cast<size_t>(std::max(head->capacity, head->prev->capacity)) * 2;
     if (chunks > most) chunks = most;
-    auto* page = static_cast<tPage*>(::operator new(sizeof(tPage) + chunks * chunkBytes(klass)));
+    auto* page =
+        static_cast<tPage*>(::operator new(sizeof(tPage) + chunks * chunkBytes(sizeClass)));
     page->freeHead = kNoChunk;
     page->used = 0;
     page->fresh = 0;
     page->capacity = static_cast<uint16_t>(chunks);
-    page->sizeClass = static_cast<uint16_t>(klass);
-    pushFront(klass, page);
+    page->sizeClass = static_cast<uint16_t>(sizeClass);
+    pushFront(sizeClass, page);
     return page;
   }
 
-  void pushFront(unsigned klass, tPage* page) {
-    tPage* head = heads[klass];
+  void pushFront(unsigned sizeClass, tPage* page) {
+    tPage* head = heads[sizeClass];
     if (head == nullptr) {
       page->prev = page;
       page->next = page;
@@ -175,17 +176,17 @@ class tItemPool {
       head->prev->next = page;
       head->prev = page;
     }
-    heads[klass] = page;
+    heads[sizeClass] = page;
   }
 
-  void unlink(unsigned klass, tPage* page) {
+  void unlink(unsigned sizeClass, tPage* page) {
     if (page->next == page) {
-      heads[klass] = nullptr;
+      heads[sizeClass] = nullptr;
       return;
     }
     page->prev->next = page->next;
     page->next->prev = page->prev;
-    if (heads[klass] == page) heads[klass] = page->next;
+    if (heads[sizeClass] == page) heads[sizeClass] = page->next;
   }
 
   void destroy() {

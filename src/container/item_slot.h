@@ -15,6 +15,7 @@
 // allocates nothing.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,13 @@
 #include "container/release_bin.h"
 
 namespace nDORVANE100 {
+
+// The slot's layouts take an address as its first eight bytes, and a long
+// item's length as the low seven bytes of a 64-bit number (setLong,
+// longLength): those are its first seven bytes in memory only on a
+// little-endian target.
+static_assert(sizeof(uintptr_t) == 8 && std::endian::native == std::endian::little,
+              "item slots keep an address in eight bytes and a length in the next seven");
 
 inline constexpr size_t kShortItemLength = 15;
 static_assert(kPoolItemStep > kShortItemLength, "pooled items are the ones too long for a slot");
@@ -73,7 +81,7 @@ class tItemSlot {
     } else if (tItemPool::holds(item.size())) {
       const tItemPool::tChunk chunk = pool.take(item.size());
       slot.setPooled(chunk.bytes, chunk.offset,
-                     static_cast<unsigned char>(tItemPool::sizeClass(item.size())), item);
+                     static_cast<unsigned char>(tItemPool::sizeClassOf(item.size())), item);
     } else {
       auto* block = static_cast<tLongItem*>(::operator new(sizeof(tLongItem) + item.size()));
       block->capacity = item.size();
@@ -122,7 +130,7 @@ class tItemSlot {
   }
   size_t longLength() const {
     uint64_t length = 0;
-    std::memcpy(&length, raw + 8, 7);  // little-endian x86-64: the low seven bytes
+    std::memcpy(&length, raw + 8, 7);  // the low seven bytes (little-endian)
     return static_cast<size_t>(length);
   }
   uint16_t pooledOffset() const {

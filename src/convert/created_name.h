@@ -14,8 +14,8 @@ namespace nDORVANE100 {
 
 // `create` is the registry operation: bool(std::string& name). Runs outside
 // every registry lock; the conversions' status records are dropped.
-template <typename Create>
-bool createUnderRuntimeName(HostStringHandle name, Create&& create) {
+template <typename tCreate>
+bool createUnderRuntimeName(HostStringHandle name, tCreate&& create) {
   std::string text;
   tStatus readStatus;
   ReadHostString(&name, text, readStatus);

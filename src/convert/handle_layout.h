@@ -53,13 +53,13 @@ static_assert(offsetof(HostU32ArrayBlock, count) == 0);
 
 // The block a handle refers to now; null for a null handle or a handle
 // without data.
-template <typename Block>
-Block* blockOf(Block** handle) {
+template <typename tBlock>
+tBlock* blockOf(tBlock** handle) {
   return handle == nullptr ? nullptr : *handle;
 }
 
-template <typename Handle>
-ZkHandle asZkHandle(Handle handle) {
+template <typename tHandle>
+ZkHandle asZkHandle(tHandle handle) {
   return reinterpret_cast<ZkHandle>(handle);
 }
 

@@ -44,9 +44,9 @@ enum class tRefusedRebuild : uint8_t { kWriteNothing, kWriteElementsMade };
 // holds the handle, so the block is reached afresh for every element.
 // Writing stops at the first element the rebuild left null, and after an
 // element for which `write` answers false. Answers the rebuild's code.
-template <typename Write>
+template <typename tWrite>
 int32_t RebuildAndWriteHostStringArray(HostStringArrayHandle* variable, size_t count,
-                                       tRefusedRebuild refused, Write&& write) {
+                                       tRefusedRebuild refused, tWrite&& write) {
   const int32_t code = RebuildHostStringArray(variable, count);
   if (code != 0 && refused == tRefusedRebuild::kWriteNothing) return code;
   for (size_t i = 0; i < count; ++i) {
@@ -66,9 +66,9 @@ int32_t RebuildAndWriteHostStringArray(HostStringArrayHandle* variable, size_t c
 // element's handle variable inside the array. A null `variable`, a null
 // handle, a handle without data and a count of 0 or less give no entries.
 // `read` must not call the runtime: the block is reached once.
-template <typename Read>
+template <typename tRead>
 void ReadHostStringArrayElements(const HostStringArrayHandle* variable,
-                                 std::vector<std::string>& out, Read&& read) {
+                                 std::vector<std::string>& out, tRead&& read) {
   HostStringArrayBlock* block = variable == nullptr ? nullptr : blockOf(*variable);
   const size_t count = block == nullptr ? 0 : statedCount(block->count);
   out.resize(count);

@@ -10,8 +10,8 @@
 namespace nDORVANE100 {
 
 // Runs a yes/no export body; the answer is exactly 1 or 0.
-template <typename Body>
-int32_t answerYesNo(Body&& body) noexcept {
+template <typename tBody>
+int32_t answerYesNo(tBody&& body) noexcept {
   try {
     return body() ? 1 : 0;
   } catch (...) {
@@ -20,8 +20,8 @@ int32_t answerYesNo(Body&& body) noexcept {
 }
 
 // Runs an export body that answers nothing.
-template <typename Body>
-void runExport(Body&& body) noexcept {
+template <typename tBody>
+void runExport(tBody&& body) noexcept {
   try {
     body();
   } catch (...) {

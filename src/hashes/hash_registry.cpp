@@ -8,9 +8,14 @@
 namespace nDORVANE100 {
 namespace {
 
+// The pairs of a batch: as many as the shorter list has entries.
+size_t pairCount(const std::vector<std::string>& keys, const std::vector<std::string>& items) {
+  return keys.size() < items.size() ? keys.size() : items.size();
+}
+
 void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& keys,
                 const std::vector<std::string>& items, tReleaseBin& released) {
-  const size_t pairs = keys.size() < items.size() ? keys.size() : items.size();
+  const size_t pairs = pairCount(keys, items);
   for (size_t i = 0; i < pairs; ++i) hash.insertOrAssign(keys[i], items[i], released);
 }
 
@@ -18,8 +23,8 @@ void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& 
 // missing hash is built and filled completely before it enters the map, so an
 // exhausted allocation leaves no half-built hash behind; it enters the map
 // even when `fill` stored nothing. Called with the registry's lock held.
-template <typename Fill>
-void storeIntoHash(tHashMapSingleton::tHashes& hashes, std::string_view name, Fill&& fill) {
+template <typename tFill>
+void storeIntoHash(tHashMapSingleton::tHashes& hashes, std::string_view name, tFill&& fill) {
   auto position = hashes.lower_bound(name);
   if (position != hashes.end() && position->first == name) {
     fill(position->second);
@@ -63,7 +68,10 @@ void tHashMapSingleton::insertItem(std::string_view name, std::string_view key,
 
 void tHashMapSingleton::insertItems(std::string_view name, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& items) {
-  tReleaseBin released;  // replaced items' blocks are freed after the lock is left
+  // Replaced items' blocks are freed after the lock is left, however long
+  // the batch: the bin's room for every pair is made here, before the lock
+  // is taken.
+  tReleaseBin released(pairCount(keys, items) * tHash::kReleasedPerAssignment);
   tLockGuard guard(lock);
   storeIntoHash(hashes, name, [&](tHash& hash) { storePairs(hash, keys, items, released); });
 }

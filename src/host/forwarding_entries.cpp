@@ -12,9 +12,9 @@
 namespace nDORVANE100 {
 namespace {
 
-template <typename Function>
-Function resolved(tRuntimeFunction which) {
-  return reinterpret_cast<Function>(resolveRuntimeFunction(gRuntimeFunctionRecords[which]));
+template <typename tFunction>
+tFunction resolved(tRuntimeFunction which) {
+  return reinterpret_cast<tFunction>(resolveRuntimeFunction(gRuntimeFunctionRecords[which]));
 }
 
 }  // namespace

@@ -44,16 +44,30 @@ std::string randomItem(KeyGenerator& keys) {
 
 using tItemModel = std::map<std::string, std::string>;
 
+// Checks the container's tree after a step that split, merged or emptied a
+// node, where a fault in its structure would start; `nodes` is the node
+// count after the previous step. (After every step would cost the model
+// tests a minute.)
+template <typename tContainer>
+void verifyWhenReshaped(const tContainer& container, size_t& nodes) {
+  const size_t now = container.nodeCount();
+  if (now == nodes) return;
+  nodes = now;
+  ASSERT_EQ(container.verify(), "");
+}
+
 std::vector<std::pair<std::string, std::string>> pairsOf(const tItemModel& model) {
   return {model.begin(), model.end()};
 }
 
 // One step on the map and on its model alike: `action` below `insertBelow`
 // stores a new item (from makeItem) under `key`, below `eraseBelow` erases
-// the key, and otherwise looks it up; the two must agree.
+// the key, and otherwise looks it up; the two must agree, and the map's
+// tree must stay sound (`nodes` as for verifyWhenReshaped).
 template <typename tMakeItem>
-void stepAgainstModel(tByteMap& map, tItemModel& model, const std::string& key, uint32_t action,
-                      uint32_t insertBelow, uint32_t eraseBelow, tMakeItem&& makeItem) {
+void stepAgainstModel(tByteMap& map, tItemModel& model, size_t& nodes, const std::string& key,
+                      uint32_t action, uint32_t insertBelow, uint32_t eraseBelow,
+                      tMakeItem&& makeItem) {
   if (action < insertBelow) {
     const std::string item = makeItem();
     tReleaseBin released;
@@ -71,6 +85,7 @@ void stepAgainstModel(tByteMap& map, tItemModel& model, const std::string& key, 
     }
   }
   ASSERT_EQ(map.size(), model.size());
+  verifyWhenReshaped(map, nodes);
 }
 
 class ByteSetModel : public ::testing::TestWithParam<uint64_t> {};
@@ -79,6 +94,7 @@ TEST_P(ByteSetModel, AgreesWithStdSet) {
   KeyGenerator keys(GetParam());
   tByteSet set;
   std::set<std::string> model;
+  size_t nodes = 0;
   for (int phase = 0; phase < 4; ++phase) {
     // Grow (mostly inserts), then shrink (mostly removals) to empty.
     for (int step = 0; step < 6000; ++step) {
@@ -93,11 +109,13 @@ TEST_P(ByteSetModel, AgreesWithStdSet) {
         ASSERT_EQ(set.contains(key), model.count(key) == 1);
       }
       ASSERT_EQ(set.size(), model.size());
+      ASSERT_NO_FATAL_FAILURE(verifyWhenReshaped(set, nodes));
       if (step % 997 == 0) {
         ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
       }
     }
     ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
+    ASSERT_EQ(set.verify(), "");
     // Remove everything, in an order unrelated to the keys' order.
     std::vector<std::string> remaining(model.begin(), model.end());
     for (size_t i = remaining.size(); i > 1; --i) {
@@ -108,6 +126,7 @@ TEST_P(ByteSetModel, AgreesWithStdSet) {
       ASSERT_TRUE(set.erase(remaining[i], released));
       model.erase(remaining[i]);
       ASSERT_FALSE(set.contains(remaining[i]));
+      ASSERT_NO_FATAL_FAILURE(verifyWhenReshaped(set, nodes));
       if (i % 499 == 0) {
         ASSERT_EQ(walk(set), std::vector<std::string>(model.begin(), model.end()));
       }
@@ -125,19 +144,22 @@ TEST_P(ByteMapModel, AgreesWithStdMap) {
   KeyGenerator keys(GetParam());
   tByteMap map;
   tItemModel model;
+  size_t nodes = 0;
   for (int step = 0; step < 30000; ++step) {
     const std::string key = keys.next();
     const uint32_t action = keys.random.below(10);
     ASSERT_NO_FATAL_FAILURE(
-        stepAgainstModel(map, model, key, action, 5, 7, [&] { return randomItem(keys); }));
+        stepAgainstModel(map, model, nodes, key, action, 5, 7, [&] { return randomItem(keys); }));
     if (step % 1999 == 0) {
       ASSERT_EQ(walk(map), pairsOf(model));
     }
   }
   ASSERT_EQ(walk(map), pairsOf(model));
+  ASSERT_EQ(map.verify(), "");
   for (const auto& [key, item] : model) {
     tReleaseBin released;
     ASSERT_TRUE(map.erase(key, released));
+    ASSERT_NO_FATAL_FAILURE(verifyWhenReshaped(map, nodes));
   }
   EXPECT_EQ(map.nodeCount(), 0u);
 }
@@ -165,13 +187,14 @@ TEST_P(ByteMapPooledModel, AgreesWithStdMapAndGivesBackEveryPage) {
   KeyGenerator keys(GetParam());
   tByteMap map;
   tItemModel model;
+  size_t nodes = 0;
   for (int phase = 0; phase < 3; ++phase) {
     size_t mostPages = 0;
     for (const uint32_t insertShare : {8u, 2u}) {  // grow, then shrink
       for (int step = 0; step < 8000; ++step) {
         const std::string key = keys.next();
         const uint32_t action = keys.random.below(10);
-        ASSERT_NO_FATAL_FAILURE(stepAgainstModel(map, model, key, action, insertShare, 9,
+        ASSERT_NO_FATAL_FAILURE(stepAgainstModel(map, model, nodes, key, action, insertShare, 9,
                                                  [&] { return itemAcrossClasses(keys); }));
         mostPages = std::max(mostPages, map.pageCount());
         if (step % 1999 == 0) {
@@ -185,6 +208,7 @@ TEST_P(ByteMapPooledModel, AgreesWithStdMapAndGivesBackEveryPage) {
     for (const auto& [key, item] : model) {
       tReleaseBin released;
       ASSERT_TRUE(map.erase(key, released));
+      ASSERT_NO_FATAL_FAILURE(verifyWhenReshaped(map, nodes));
     }
     model.clear();
     EXPECT_TRUE(map.empty());

@@ -1,7 +1,8 @@
 // The slot encoding of keys: comparing a prepared key with a stored slot
 // gives exactly the unsigned byte order with a prefix first, on both sides
 // of the 8-byte and 15-byte boundaries, with NUL and 0xFF bytes, for short
-// and heap-held keys alike.
+// and heap-held keys alike; so do the branch-free comparison and the
+// search over a node's slots that the trees' look-ups use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,11 +57,46 @@ TEST(KeySlot, ComparesLikeUnsignedBytesWithAPrefixFirst) {
     for (const std::string& probed : boundaryKeys()) {
       // std::string compares char_traits<char>, which orders as unsigned
       // bytes.
-      EXPECT_EQ(compareKey(tProbe(probed), slot), sign(probed.compare(stored)))
+      const tProbe probe(probed);
+      EXPECT_EQ(compareKey(probe, slot), sign(probed.compare(stored)))
           << testing::PrintToString(probed) << " against " << testing::PrintToString(stored);
+      EXPECT_EQ(slotBefore<false>(slot, probe), stored < probed)
+          << testing::PrintToString(stored) << " before " << testing::PrintToString(probed);
+      EXPECT_EQ(slotBefore<true>(slot, probe), stored <= probed)
+          << testing::PrintToString(stored) << " at or before " << testing::PrintToString(probed);
     }
     ::operator delete(block);
   }
+}
+
+// The search over a node: for every key, the number of slots before it (or
+// at or before it) among all boundary keys in ascending order, at every
+// node size from one slot to all of them.
+TEST(KeySlot, SearchOverSlotsCountsLikeLowerAndUpperBound) {
+  std::vector<std::string> sorted = boundaryKeys();
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<tKeySlot> slots;
+  std::vector<tLongKey*> blocks;
+  for (const std::string& key : sorted) {
+    const tProbe probe(key);
+    tLongKey* block = probe.isLong() ? newLongKey(key) : nullptr;
+    if (block != nullptr) blocks.push_back(block);
+    slots.push_back(keySlot(probe, block));
+  }
+  for (size_t count = 1; count <= sorted.size(); ++count) {
+    const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(count);
+    for (const std::string& probed : boundaryKeys()) {
+      const tProbe probe(probed);
+      EXPECT_EQ(slotsBefore<false>(slots.data(), count, probe),
+                static_cast<size_t>(std::lower_bound(sorted.begin(), end, probed) - sorted.begin()))
+          << testing::PrintToString(probed) << " among " << count << " slots";
+      EXPECT_EQ(slotsBefore<true>(slots.data(), count, probe),
+                static_cast<size_t>(std::upper_bound(sorted.begin(), end, probed) - sorted.begin()))
+          << testing::PrintToString(probed) << " among " << count << " slots";
+    }
+  }
+  for (tLongKey* block : blocks) ::operator delete(block);
 }
 
 TEST(KeySlot, SetWalksInByteOrder) {

@@ -1,9 +1,14 @@
 // The registry's use of the library's own memory: look-ups allocate nothing,
-// and an exhausted allocation leaves the lock free and no half-built hash.
-// The allocations of the calling thread are counted and refused through
-// support/allocation_control.h.
+// an exhausted allocation leaves the lock free and no half-built hash, and
+// what a batch replaces is freed after the lock is left. The allocations of
+// the calling thread are counted and refused, and its frees looked on,
+// through support/allocation_control.h.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +141,117 @@ INSTANTIATE_TEST_SUITE_P(
                       r.insertItems(kName, keys, items);
                     }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A thread that tells, on request, whether the registry's lock can be taken:
+// it runs a look-up, which cannot get through while another thread holds
+// the lock. The lock has no way to be tried without waiting, so the
+// requester waits for the answer, a minute at most: far longer than a
+// look-up on a free lock takes on any machine.
+class LockProbe {
+ public:
+  explicit LockProbe(tHashMapSingleton& probed) : registry(probed), thread([this] { serve(); }) {}
+  ~LockProbe() {
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      stopping = true;
+    }
+    asking.notify_all();
+    thread.join();  // after a look-up still waiting for the lock has got through
+  }
+  LockProbe(const LockProbe&) = delete;
+  LockProbe& operator=(const LockProbe&) = delete;
+
+  // False when the look-up did not get through while the caller waited.
+  bool lockIsFree() {
+    std::unique_lock<std::mutex> hold(mutex);
+    if (answered != asked) return false;  // the look-up of an earlier request still waits
+    ++asked;
+    asking.notify_all();
+    return answering.wait_for(hold, std::chrono::minutes(1), [&] { return answered == asked; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> hold(mutex);
+    for (;;) {
+      asking.wait(hold, [&] { return stopping || answered != asked; });
+      if (answered == asked) return;  // stopping, nothing asked
+      const long request = asked;
+      hold.unlock();
+      registry.keyExists("probe", "probe");
+      hold.lock();
+      answered = request;
+      answering.notify_all();
+    }
+  }
+
+  tHashMapSingleton& registry;
+  std::mutex mutex;
+  std::condition_variable asking;
+  std::condition_variable answering;
+  long asked = 0;
+  long answered = 0;
+  bool stopping = false;
+  std::thread thread;  // last: it starts serving as it is built
+};
+
+struct BatchCase {
+  const char* label;
+  size_t storedLength;       // the items the batch replaces
+  size_t replacementLength;  // the batch's items
+  long leastFrees;           // blocks the replacement frees at least
+};
+
+class BatchReplacingItems : public ::testing::TestWithParam<BatchCase> {};
+
+// Every block that a batch of 10,000 replacements frees is freed after the
+// lock is left: before each free of the calling thread, another thread
+// must be able to take the lock.
+TEST_P(BatchReplacingItems, FreesNothingWhileTheLockIsHeld) {
+  constexpr size_t kPairs = 10000;
+  const BatchCase& batch = GetParam();
+  tHashMapSingleton registry;
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < kPairs; ++i) keys.push_back("key " + std::to_string(i));
+  const std::vector<std::string> stored(kPairs, std::string(batch.storedLength, 's'));
+  const std::vector<std::string> replacements(kPairs, std::string(batch.replacementLength, 'r'));
+  registry.insertItems(kName, keys, stored);
+
+  struct tWatch {
+    LockProbe& probe;
+    long frees = 0;
+    long freesUnderLock = 0;
+  };
+  LockProbe probe(registry);
+  tWatch watch{probe};
+  {
+    const dorvaneu_test::FreeObserver observer(
+        [](void* context) {
+          auto& seen = *static_cast<tWatch*>(context);
+          ++seen.frees;
+          // Once one is seen, the rest go unchecked: the lock stays held.
+          if (seen.freesUnderLock == 0 && !seen.probe.lockIsFree()) ++seen.freesUnderLock;
+        },
+        &watch);
+    registry.insertItems(kName, keys, replacements);
+  }
+  EXPECT_EQ(watch.freesUnderLock, 0) << "a block was freed while the lock was held";
+  EXPECT_GE(watch.frees, batch.leastFrees);
+  std::string item;
+  for (const std::string& key : keys) {
+    ASSERT_TRUE(registry.getItem(kName, key, item));
+    ASSERT_EQ(item, replacements.front());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HashRegistry, BatchReplacingItems,
+                         ::testing::Values(
+                             // A block of its own each, freed for a larger one or for a short item.
+                             BatchCase{"heap_items_by_longer_ones", 300, 400, 10000},
+                             BatchCase{"heap_items_by_short_ones", 300, 5, 10000},
+                             // Pooled items given back: every page of their size class empties.
+                             BatchCase{"pooled_items_by_heap_items", 100, 300, 100}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace nDORVANE100

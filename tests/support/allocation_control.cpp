@@ -11,6 +11,11 @@ thread_local long tAllocations = 0;
 // Allocations still to pass before the one that fails; negative: none fails.
 thread_local long tAllocationsToPass = -1;
 thread_local bool tFailed = false;
+// The observer of the calling thread's frees (FreeObserver), and whether it
+// is running.
+thread_local void (*tObserveFree)(void*) = nullptr;
+thread_local void* tObserverContext = nullptr;
+thread_local bool tObserving = false;
 
 // Code whose allocations are neither counted nor refused (passAllocationsFrom).
 std::atomic<const unsigned char*> gPassedBegin{nullptr};
@@ -39,6 +44,16 @@ void* allocate(std::size_t size, const void* caller) {
   throw std::bad_alloc();
 }
 
+// Every form of operator delete ends here.
+void release(void* block) noexcept {
+  if (block != nullptr && tObserveFree != nullptr && !tObserving) {
+    tObserving = true;
+    tObserveFree(tObserverContext);
+    tObserving = false;
+  }
+  std::free(block);
+}
+
 void* allocateOrNull(std::size_t size, const void* caller) noexcept {
   try {
     return allocate(size, caller);
@@ -62,12 +77,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return allocateOrNull(size, __builtin_return_address(0));
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
 
 namespace dorvaneu_test {
 
@@ -88,6 +103,16 @@ FailingAllocation::FailingAllocation(long allocationsToPass) {
 FailingAllocation::~FailingAllocation() { tAllocationsToPass = -1; }
 
 bool FailingAllocation::happened() const { return tFailed; }
+
+FreeObserver::FreeObserver(void (*observe)(void* context), void* context) {
+  tObserverContext = context;
+  tObserveFree = observe;
+}
+
+FreeObserver::~FreeObserver() {
+  tObserveFree = nullptr;
+  tObserverContext = nullptr;
+}
 
 void passAllocationsFrom(const void* begin, const void* end) {
   gPassedEnd.store(nullptr, std::memory_order_relaxed);

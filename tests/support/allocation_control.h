@@ -1,7 +1,8 @@
 // Control over the library's own heap use, for the test programs that link
 // this support: it replaces the global operator new and delete, and lets a
-// test count the allocations of the calling thread or make one of them fail
-// (a countdown allocator). Other threads are never affected.
+// test count the allocations of the calling thread, make one of them fail
+// (a countdown allocator) or look on as it frees blocks. Other threads are
+// never affected.
 #pragma once
 
 namespace dorvaneu_test {
@@ -36,6 +37,17 @@ class FailingAllocation {
 
   // Whether the chosen allocation has happened (and failed) yet.
   bool happened() const;
+};
+
+// While alive, calls observe(context) on the calling thread each time that
+// thread is about to free a block through operator delete, except for
+// blocks that observe itself frees.
+class FreeObserver {
+ public:
+  FreeObserver(void (*observe)(void* context), void* context);
+  ~FreeObserver();
+  FreeObserver(const FreeObserver&) = delete;
+  FreeObserver& operator=(const FreeObserver&) = delete;
 };
 
 // Allocations requested by code inside [begin, end), on any thread, are

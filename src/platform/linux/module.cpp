@@ -31,11 +31,11 @@ namespace {
 
 // Calls `visit(info, size)` for each loaded module in the loader's order
 // until it answers true; answers whether one did.
-template <typename Visit>
-bool walkModules(Visit& visit) {
+template <typename tVisit>
+bool walkModules(tVisit& visit) {
   return dl_iterate_phdr(
              [](dl_phdr_info* info, size_t size, void* data) {
-               return (*static_cast<Visit*>(data))(*info, size) ? 1 : 0;
+               return (*static_cast<tVisit*>(data))(*info, size) ? 1 : 0;
              },
              &visit) != 0;
 }

@@ -36,7 +36,7 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   // InitializeCriticalSection; this form reports the same condition as a
   // FALSE result with a memory error instead, which needs no structured
   // exception handling.
-  if (InitializeCriticalSectionAndSpinCount(lockIn(storage), kSpinCount)) {
+  if (InitializeCriticalSectionAndSpinCount(lockIn(storage), kSpinCount) != FALSE) {
     return tLockCreation::kCreated;
   }
   const DWORD error = GetLastError();

@@ -24,9 +24,11 @@
 
 namespace __gnu_cxx {
 // The C++ runtime's release of its emergency exception pool (libstdc++).
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
 void __freeres() noexcept;
 }  // namespace __gnu_cxx
 
+// cppcheck-suppress constParameter ; the system's signature of a module entry
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(module);
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {

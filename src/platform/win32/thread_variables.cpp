@@ -182,6 +182,7 @@ extern "C" {
 
 // The compiler's call for the address of the calling thread's copy of a
 // thread-local variable.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the name it calls
 void* __emutls_get_address(tVariableDescription* variable) {
   // TlsGetValue clears the thread's last error, which the code that throws
   // may still be about to read.
@@ -204,6 +205,7 @@ void* __emutls_get_address(tVariableDescription* variable) {
 // The compiler's registration of a variable defined as a common symbol in
 // several objects: the largest size and alignment win, and an initial value
 // only of that size.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the name it calls
 void __emutls_register_common(tVariableDescription* variable, std::uintptr_t size,
                               std::uintptr_t align, const void* initialValue) {
   if (variable->size < size) {
