@@ -13,6 +13,7 @@
 #include "support/allocation_counter.h"
 #include "support/baseline_lock.h"
 #include "support/data_by_size.h"
+#include "support/hash_data.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
 #include "support/test_strings.h"
@@ -20,62 +21,8 @@
 namespace dorvaneu_bench {
 namespace {
 
-constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
-constexpr uint64_t kFreshCount = uint64_t{1} << 15;
-
-struct HashExports {
-  decltype(&vexuHashKeyExists) keyExists = DORVANEU_BENCH_EXPORT(vexuHashKeyExists);
-  decltype(&vexuInsertItemIntoHash) insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
-  decltype(&vexuDeleteItemFromHash) deleteItem = DORVANEU_BENCH_EXPORT(vexuDeleteItemFromHash);
-};
-
-const HashExports& hashExports() {
-  static const HashExports exports;
-  return exports;
-}
-
-// One hash of `size` keys with their items, held both by the library (under
-// `name`) and by the baseline container, with the keys to probe for and a
-// runtime string that holds a 64-byte item.
-struct HashData {
-  explicit HashData(size_t size)
-      : name("hash." + std::to_string(size)),
-        probes(probeStrings(0, size, kProbeCount)),
-        fresh(testStrings(kAbsentIndexBase * 2, kFreshCount)),
-        item(makeRuntimeString(testItem("replacement item"))) {
-    RuntimeHandle stored = makeRuntimeString(std::string(kTestItemLength, ' '));
-    for (const std::string& key : testStrings(0, size)) {
-      const std::string text = testItem(key);
-      overwriteRuntimeString(stored, text);
-      hashExports().insertItem(name.c_str(), key.c_str(),
-                               reinterpret_cast<HostStringHandle>(stored));
-      baseline.emplace(key, text);
-    }
-    leanRuntime().freeHandle(stored);
-  }
-
-  // What vexuInsertItemIntoHash does, done by hand: the key as text, the item
-  // read from its runtime string, stored under the lock (looked up first, so
-  // that a present key only has its item replaced).
-  void storeInBaseline(const char* keyText) {
-    const std::string_view key(keyText);
-    const std::string_view itemBytes(static_cast<const char*>(*item) + 4, kTestItemLength);
-    BaselineGuard guard(lock.get());
-    const auto position = baseline.lower_bound(key);
-    if (position != baseline.end() && position->first == key) {
-      position->second.assign(itemBytes);
-    } else {
-      baseline.emplace_hint(position, key, itemBytes);
-    }
-  }
-
-  std::string name;
-  std::vector<std::string> probes;
-  std::vector<std::string> fresh;  // keys never in the hash at the start of a run
-  RuntimeHandle item;
-  BaselineLock lock;
-  std::map<std::string, std::string, std::less<>> baseline;
-};
+constexpr size_t kProbeCount = kHashProbeCount;
+constexpr size_t kFreshCount = kHashFreshCount;
 
 HashData& hashData(size_t size) { return dataBySize<HashData>(size); }
 
@@ -109,7 +56,7 @@ void InsertItemExport(benchmark::State& state) {
   HashData& data = hashData(static_cast<size_t>(state.range(0)));
   const auto insertItem = hashExports().insertItem;
   const char* name = data.name.c_str();
-  const auto item = reinterpret_cast<HostStringHandle>(data.item);
+  const HostStringHandle item = data.itemHandle();
   size_t next = 0;
   AllocationScope allocations;
   for (auto _ : state) insertItem(name, data.probes[next++ & (kProbeCount - 1)].c_str(), item);
@@ -132,7 +79,7 @@ void InsertNewKeyExport(benchmark::State& state) {
   HashData& data = hashData(static_cast<size_t>(state.range(0)));
   const HashExports& exports = hashExports();
   const char* name = data.name.c_str();
-  const auto item = reinterpret_cast<HostStringHandle>(data.item);
+  const HostStringHandle item = data.itemHandle();
   size_t next = 0;
   AllocationScope allocations;
   for (auto _ : state) {

@@ -1,17 +1,32 @@
 #!/usr/bin/env python3
-"""Runs the benchmark suite and prints, as a Markdown table, the ratio of each
-export's median cost to the median cost of its baseline from the same run.
+"""Runs the benchmarks and prints, as Markdown tables, each row's ratio of
+the export's cost to its baseline's, with the row's target and verdict.
 
-Benchmarks come in pairs named "<path>/export/<args>" and
-"<path>/baseline/<args>"; those named "<path>/direct/<args>" measure the lean
-runtime's own cost and are listed on their own. The medians of several
-repetitions keep the figures stable on a noisy machine.
+The Google Benchmark suite (Linux): benchmarks come in pairs named
+"<path>/export/<args>" and "<path>/baseline/<args>"; those named
+"<path>/direct/<args>" measure the lean runtime's own cost and are listed on
+their own. The medians of several repetitions keep the figures stable on a
+noisy machine.
 
   report.py [--binary PATH]... [--repetitions N] [--filter REGEX]
-  report.py --smoke [--binary PATH]...   run every benchmark once; fail only
-                                         when a benchmark reports an error
 
-Without --binary both benchmark programs of the linux-bench build run.
+The paired harness (dorvaneu_paired, on Linux and under Wine): each run
+gives the median of its per-pair ratios; several runs are listed side by
+side with how far they agree, and judged on the median of the runs.
+
+  report.py --paired linux|windows [--runs N] [--pairs N] [--filter REGEX]
+            [--save]    also keep the runs in bench/results/ and redraw the
+                        plots there (only for a full run: no --filter)
+  report.py --paired linux|windows --kept
+                        the kept full run again, judged against the current
+                        targets; the plots are redrawn
+
+  report.py --smoke     every Google benchmark once and a smoke run of the
+                        Linux paired harness; fails only when one reports an
+                        error (the Windows harness's smoke run is a test of
+                        the windows preset)
+
+Without --binary both Google Benchmark programs of the linux-bench build run.
 """
 
 import argparse
@@ -23,8 +38,14 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_BINARIES = [os.path.join(HERE, "..", "build", "linux-bench", "bin", name)
+ROOT = os.path.normpath(os.path.join(HERE, ".."))
+DEFAULT_BINARIES = [os.path.join(ROOT, "build", "linux-bench", "bin", name)
                     for name in ("dorvaneu_bench", "dorvaneu_bench_core")]
+PAIRED_BINARIES = {
+    "linux": os.path.join(ROOT, "build", "linux-bench", "bin", "dorvaneu_paired"),
+    "windows": os.path.join(ROOT, "build", "windows", "bin", "dorvaneu_paired.exe"),
+}
+RESULTS = os.path.join(HERE, "results")
 
 # path -> (what is compared, limit, allocations per call allowed or None)
 #   ratio       export time / baseline time must not exceed the limit
@@ -67,6 +88,57 @@ SCALING = {
 }
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# The paired harness's targets, per system: path -> limit, or a dict from the
+# first argument (the size) to the limit, "*" standing for every other size.
+# A ratio must not exceed its limit, except for the paths in AT_LEAST, whose
+# ratio must reach it. None: reported, not judged.
+PAIRED_TARGETS = {
+    "linux": {
+        "sets.exists_hit": {"1000": 0.75, "*": 0.45},
+        "sets.exists_miss": {"1000": 0.75, "*": 0.45},
+        "sets.insert_present": 0.45,
+        "sets.insert_new": 0.55,
+        "sets.u32_exists": 1.0,
+        "sets.get_strings": 1.1,
+        "hashes.key_exists": 0.5,
+        "hashes.insert_item": 0.8,
+        "hashes.insert_new_key": 0.8,
+        "hashes.get_items": 1.5,
+        "registry.mixed": {"threads:8": 0.33, "*": None},
+        "registry.mixed scaling": 0.45,
+        "mutexes.uncontended_try": 1.2,
+        "mutexes.uncontended": 1.5,
+        "mutexes.ping_pong": 1.5,
+        "memory.set": 0.4,
+        "memory.hash": 0.6,
+    },
+    # Where the Windows goals name no figure of their own, the Linux one
+    # stands. Both uncontended mutex pairs are held to the goal of the pair
+    # with time-out 0: an acquire that finds the count free takes the same
+    # path whatever its time-out. Ping-pong is to be no slower than in the
+    # first full run of the harness (1.05, bench/README.md).
+    "windows": {
+        "sets.exists_hit": {"1000": 0.8, "100000": 0.45, "*": 0.35},
+        "sets.exists_miss": {"1000": 0.8, "100000": 0.45, "*": 0.35},
+        "sets.insert_present": 0.45,
+        "sets.insert_new": 0.55,
+        "sets.u32_exists": 1.0,
+        "sets.get_strings": 1.0,
+        "hashes.key_exists": 0.4,
+        "hashes.insert_item": 0.8,
+        "hashes.insert_new_key": 0.8,
+        "hashes.get_items": 1.5,
+        "registry.mixed": {"threads:8": 0.35, "*": None},
+        "registry.mixed scaling": 0.45,
+        "mutexes.uncontended_try": 0.1,
+        "mutexes.uncontended": 0.1,
+        "mutexes.ping_pong": 1.94,
+        "memory.set": 0.4,
+        "memory.hash": 0.6,
+    },
+}
+AT_LEAST = {"registry.mixed scaling"}
 
 
 def run_program(binary, repetitions, filter_regex, smoke):
@@ -282,13 +354,188 @@ def report(entries, complete):
             print("| %s | %.2f | %s |" % (path, large[0] / small[0], format_number(baseline_growth, 2)))
 
 
+# ---- the paired harness ----------------------------------------------------
+
+def paired_command(system, options):
+    binary = PAIRED_BINARIES[system]
+    if not os.path.exists(binary):
+        sys.exit("%s is missing: build the %s preset first" % (binary, "windows" if system == "windows"
+                                                                   else "linux-bench"))
+    command = [binary] + options
+    if system == "windows":
+        command = ["sh", os.path.join(ROOT, "cmake", "wine-run.sh")] + command
+    return command
+
+
+def run_paired(system, options):
+    """One run of the paired harness: its JSON, with the load average before
+    and after it."""
+    load_before = os.getloadavg()
+    completed = subprocess.run(paired_command(system, options + ["--json"]), stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    if completed.returncode != 0:
+        sys.stderr.write(completed.stderr)
+        sys.exit("the paired harness failed with exit code %d" % completed.returncode)
+    result = json.loads(completed.stdout)
+    result["load"] = [round(load_before[0], 2), round(os.getloadavg()[0], 2)]
+    return result
+
+
+def paired_limit(system, path, args):
+    limit = PAIRED_TARGETS[system].get(path)
+    if isinstance(limit, dict):
+        first = args.split("/")[0]
+        limit = limit.get(first, limit.get("*"))
+    return limit
+
+
+def paired_target_text(path, limit):
+    if limit is None:
+        return "-"
+    return ("%s %.2f" % (">=" if path in AT_LEAST else "<=", limit))
+
+
+def paired_verdict(path, limit, ratio):
+    if limit is None:
+        return "reported"
+    met = ratio >= limit if path in AT_LEAST else ratio <= limit
+    return "met" if met else "MISSED"
+
+
+def middle(values):
+    ordered = sorted(values)
+    count = len(ordered)
+    return ordered[count // 2] if count % 2 else (ordered[count // 2 - 1] + ordered[count // 2]) / 2
+
+
+def paired_rows(system, runs):
+    """One entry per row over all runs: the per-run figures and the verdict on
+    the median of the runs' ratios."""
+    rows = []
+    for index, first in enumerate(runs[0]["rows"]):
+        same = [run["rows"][index] for run in runs]
+        ratios = [row["ratio"] for row in same]
+        ratio = middle(ratios)
+        limit = paired_limit(system, first["path"], first["args"])
+        rows.append({
+            "path": first["path"], "args": first["args"], "kind": first["kind"],
+            "export": middle([row["export"] for row in same]),
+            "baseline": middle([row["baseline"] for row in same]),
+            "ratio": ratio, "runs": ratios,
+            "agreement": max(ratios) / min(ratios) - 1 if min(ratios) > 0 else None,
+            "quartiles": (middle([row["low_quartile"] for row in same]),
+                          middle([row["high_quartile"] for row in same])),
+            "limit": limit, "at_least": first["path"] in AT_LEAST,
+            "verdict": paired_verdict(first["path"], limit, ratio),
+        })
+    return rows
+
+
+def format_amount(value, kind):
+    if kind == "memory":
+        return "%.1f B" % value
+    if value >= 1e6:
+        return "%.2f ms" % (value / 1e6)
+    if value >= 1e4:
+        return "%.1f us" % (value / 1e3)
+    return "%.1f ns" % value
+
+
+def print_paired(system, runs, rows):
+    loads = ", ".join("%.1f-%.1f" % tuple(run["load"]) for run in runs)
+    print("System: %s%s; machine: %s; %d run(s), load average during them: %s" % (
+        system, " (under Wine)" if system == "windows" else "", machine(), len(runs), loads))
+    print()
+    print("| path | args | export | baseline | ratio | runs | pair quartiles | agree | target | verdict |")
+    print("|---|---|---:|---:|---:|---|---|---:|---|---|")
+    for row in rows:
+        agreement = "-" if row["agreement"] is None else "%.0f%%" % (100 * row["agreement"])
+        print("| %s | %s | %s | %s | %.2f | %s | %.2f-%.2f | %s | %s | %s |" % (
+            row["path"], row["args"], format_amount(row["export"], row["kind"]),
+            format_amount(row["baseline"], row["kind"]), row["ratio"],
+            " / ".join("%.2f" % value for value in row["runs"]), row["quartiles"][0],
+            row["quartiles"][1], agreement, paired_target_text(row["path"], row["limit"]),
+            row["verdict"]))
+    print()
+    print("The scaling row's export column is one thread's time per operation, its baseline column "
+          "eight threads' aggregate time per operation (both the export's); its ratio is eight "
+          "threads' aggregate throughput over one thread's.")
+
+
+def results_file(system):
+    return os.path.join(RESULTS, "paired-%s.json" % system)
+
+
+def save_paired(system, runs, rows):
+    os.makedirs(RESULTS, exist_ok=True)
+    kept = {"system": system, "machine": machine(), "runs": runs, "rows": rows}
+    with open(results_file(system), "w") as out:
+        json.dump(kept, out, indent=1)
+        out.write("\n")
+
+
+def draw_plots():
+    """Draws the kept runs with matplotlib, which Debian installs for its own
+    interpreter: when the interpreter running this script lacks it, the
+    system's runs the plotting script."""
+    script = os.path.join(HERE, "plots.py")
+    arguments = [results_file(system) for system in ("linux", "windows")
+                 if os.path.exists(results_file(system))]
+    if not arguments:
+        sys.exit("no kept runs in %s: run report.py --paired SYSTEM --save first" % RESULTS)
+    for interpreter in (sys.executable, "/usr/bin/python3"):
+        if not os.path.exists(interpreter):
+            continue
+        probe = subprocess.run([interpreter, "-c", "import matplotlib"], capture_output=True)
+        if probe.returncode == 0:
+            subprocess.run([interpreter, script, "--out", RESULTS] + arguments, check=True)
+            return
+    sys.exit("matplotlib is missing (Debian: python3-matplotlib; sh tools/install-prerequisites.sh test)")
+
+
+def kept_main(system):
+    with open(results_file(system)) as source:
+        runs = json.load(source)["runs"]
+    rows = paired_rows(system, runs)
+    print_paired(system, runs, rows)
+    save_paired(system, runs, rows)
+    draw_plots()
+
+
+def paired_main(arguments):
+    options = []
+    if arguments.filter:
+        options += ["--filter", arguments.filter]
+    if arguments.pairs:
+        options += ["--pairs", str(arguments.pairs)]
+    runs = [run_paired(arguments.paired, options) for _ in range(arguments.runs)]
+    rows = paired_rows(arguments.paired, runs)
+    print_paired(arguments.paired, runs, rows)
+    if arguments.save:
+        if arguments.filter:
+            sys.exit("--save keeps full runs only (no --filter)")
+        save_paired(arguments.paired, runs, rows)
+        draw_plots()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", action="append")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--filter", default="")
     parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--paired", choices=sorted(PAIRED_BINARIES))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--pairs", type=int, default=0)
+    parser.add_argument("--save", action="store_true")
+    parser.add_argument("--kept", action="store_true")
     arguments = parser.parse_args()
+    if arguments.paired and arguments.kept:
+        kept_main(arguments.paired)
+        return
+    if arguments.paired:
+        paired_main(arguments)
+        return
     benchmarks = []
     for binary in arguments.binary or DEFAULT_BINARIES:
         benchmarks += run_program(binary, arguments.repetitions, arguments.filter, arguments.smoke)["benchmarks"]
@@ -297,6 +544,11 @@ def main():
         sys.exit("benchmarks reported errors: %s" % ", ".join(failed))
     if arguments.smoke:
         print("smoke run: %d benchmarks ran" % len(benchmarks))
+        if not arguments.binary:
+            completed = subprocess.run(paired_command("linux", ["--smoke"]), stdout=sys.stderr)
+            if completed.returncode != 0:
+                sys.exit("the paired harness's smoke run failed with exit code %d" % completed.returncode)
+            print("smoke run: the paired harness ran")
         return
     report(medians(benchmarks), complete=not arguments.filter)
 

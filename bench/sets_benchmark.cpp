@@ -15,49 +15,14 @@
 #include "support/baseline_lock.h"
 #include "support/data_by_size.h"
 #include "support/host.h"
+#include "support/set_data.h"
 #include "support/test_strings.h"
 
 namespace dorvaneu_bench {
 namespace {
 
-constexpr size_t kProbeCount = size_t{1} << 16;  // a power of two: cheap wrap-around
-constexpr uint64_t kFreshCount = uint64_t{1} << 15;
-
-struct SetExports {
-  decltype(&vexuStringExistsInSet) exists = DORVANEU_BENCH_EXPORT(vexuStringExistsInSet);
-  decltype(&vexuInsertStringIntoSet) insert = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
-  decltype(&vexuRemoveStringFromSet) remove = DORVANEU_BENCH_EXPORT(vexuRemoveStringFromSet);
-  decltype(&vexuU32ExistsInSet) numberExists = DORVANEU_BENCH_EXPORT(vexuU32ExistsInSet);
-  decltype(&vexuInsertU32IntoSet) insertNumber = DORVANEU_BENCH_EXPORT(vexuInsertU32IntoSet);
-};
-
-const SetExports& setExports() {
-  static const SetExports exports;
-  return exports;
-}
-
-// One set of `size` strings, held both by the library (under `name`, short
-// enough to stay inside a string's inline buffer) and by
-// the baseline container, with the strings to probe for.
-struct SetData {
-  explicit SetData(size_t size)
-      : name("set." + std::to_string(size)),
-        hits(probeStrings(0, size, kProbeCount)),
-        misses(probeStrings(kAbsentIndexBase, size, kProbeCount)),
-        fresh(testStrings(kAbsentIndexBase * 2, kFreshCount)) {
-    for (const std::string& text : testStrings(0, size)) {
-      setExports().insert(name.c_str(), text.c_str());
-      baseline.insert(text);
-    }
-  }
-
-  std::string name;
-  std::vector<std::string> hits;
-  std::vector<std::string> misses;
-  std::vector<std::string> fresh;  // never in the set at the start of a run
-  BaselineLock lock;
-  std::set<std::string, std::less<>> baseline;
-};
+constexpr size_t kProbeCount = kSetProbeCount;
+constexpr size_t kFreshCount = kSetFreshCount;
 
 SetData& setData(size_t size) { return dataBySize<SetData>(size); }
 
@@ -166,31 +131,6 @@ void InsertNewBaseline(benchmark::State& state) {
 }
 
 // ---- numbers ---------------------------------------------------------------
-
-// Distinct numbers spread over the whole 32-bit range (an odd multiplier
-// permutes it), so that their decimal texts have every length.
-uint32_t testNumber(uint64_t index) { return static_cast<uint32_t>(index * 2654435761u); }
-
-// One set of `size` numbers, in the library (as their decimal texts) and in
-// a std::set<uint32_t>, with the numbers to probe for.
-struct NumberSetData {
-  explicit NumberSetData(size_t size) : name("numbers." + std::to_string(size)) {
-    for (uint64_t i = 0; i < size; ++i) {
-      setExports().insertNumber(name.c_str(), testNumber(i));
-      baseline.insert(testNumber(i));
-    }
-    uint64_t state = 12345;
-    for (size_t i = 0; i < kProbeCount; ++i) {
-      state = state * 6364136223846793005u + 1442695040888963407u;
-      probes.push_back(testNumber((state >> 33) % size));
-    }
-  }
-
-  std::string name;
-  std::vector<uint32_t> probes;
-  BaselineLock lock;
-  std::set<uint32_t> baseline;
-};
 
 NumberSetData& numberSetData(size_t size) { return dataBySize<NumberSetData>(size); }
 

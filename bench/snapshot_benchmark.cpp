@@ -6,8 +6,6 @@
 // does.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,48 +13,15 @@
 #include "support/baseline_lock.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
+#include "support/snapshot_data.h"
 #include "support/test_strings.h"
 
 namespace dorvaneu_bench {
 namespace {
 
-constexpr uint64_t kSnapshotSize = 100000;
-
-struct SnapshotData {
-  SnapshotData() {
-    const auto insertString = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
-    const auto insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
-    RuntimeHandle item = makeRuntimeString(std::string(kTestItemLength, ' '));
-    for (const std::string& text : testStrings(0, kSnapshotSize)) {
-      insertString("snap.set", text.c_str());
-      set.insert(text);
-      const std::string itemText = testItem(text);
-      overwriteRuntimeString(item, itemText);
-      insertItem("snap.hash", text.c_str(), reinterpret_cast<HostStringHandle>(item));
-      hash.emplace(text, itemText);
-    }
-    leanRuntime().freeHandle(item);
-  }
-
-  BaselineLock lock;
-  std::set<std::string, std::less<>> set;
-  std::map<std::string, std::string, std::less<>> hash;
-};
-
-SnapshotData& snapshotData() {
-  static SnapshotData data;
-  return data;
-}
-
 void checkCount(benchmark::State& state, RuntimeHandle array) {
   if (runtimeArrayCount(array) != static_cast<int32_t>(kSnapshotSize))
     state.SkipWithError("wrong count");
-}
-
-std::string_view itself(const std::string& text) { return text; }
-std::string_view keyOf(const std::pair<const std::string, std::string>& pair) { return pair.first; }
-std::string_view itemOf(const std::pair<const std::string, std::string>& pair) {
-  return pair.second;
 }
 
 void GetStringsExport(benchmark::State& state) {

@@ -11,7 +11,8 @@
 #   both:    include/dorvaneu.h, lib/cmake/dorvaneu/*.cmake,
 #            lib/pkgconfig/dorvaneu.pc,
 #            share/doc/dorvaneu/ (README.md, CHANGELOG.md, LICENSE,
-#            docs/reference.md, docs/reliability.md, examples/host/*,
+#            docs/reference.md, docs/reliability.md, the benchmark plots
+#            bench/results/*.svg, examples/host/*,
 #            hostkit/*)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -69,6 +70,8 @@ file(GLOB_RECURSE DORVANEU_EXAMPLE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_
   ${PROJECT_SOURCE_DIR}/hostkit/*.cpp ${PROJECT_SOURCE_DIR}/hostkit/*.h)
 set(DORVANEU_INSTALLED_DOCUMENTS README.md CHANGELOG.md LICENSE docs/reference.md
   docs/reliability.md ${DORVANEU_EXAMPLE_SOURCES})
+# The README shows the plots of the latest full benchmark runs.
+list(APPEND DORVANEU_INSTALLED_DOCUMENTS bench/results/lookup_time.svg bench/results/ratios.svg)
 foreach(document IN LISTS DORVANEU_INSTALLED_DOCUMENTS)
   get_filename_component(folder ${document} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${document} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${folder})

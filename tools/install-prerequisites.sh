@@ -11,11 +11,12 @@
 #          library), CMake, Ninja and Wine.
 # test:    on top of that, the test frameworks (GoogleTest, Google
 #          Benchmark), the sanitizer runtimes, clang with libFuzzer, the
-#          analysers of tools/check.sh, pkg-config for the package test and
-#          Python for the reports.
+#          analysers of tools/check.sh, pkg-config for the package test,
+#          Python for the reports and matplotlib for the benchmark plots
+#          (bench/report.py --paired SYSTEM --save).
 set -eu
 release="cmake ninja-build g++ binutils g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 util-linux"
-test="$release googletest libgtest-dev libbenchmark-dev libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev clang-format clang-tidy cppcheck pkg-config python3"
+test="$release googletest libgtest-dev libbenchmark-dev libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev clang-format clang-tidy cppcheck pkg-config python3 python3-matplotlib"
 case "${1:-}" in
   release) packages=$release ;;
   test) packages=$test ;;

@@ -4,8 +4,10 @@
 # ASan+UBSan, Linux with TSan, and Windows under Wine; then fuzzes each fuzz
 # target for a bounded time (linux-fuzz, clang) and writes the reliability
 # table into build/reliability.md; then builds the benchmarks and runs each
-# of them once (a smoke run: no timing is judged). Every build treats a
-# compiler warning in the project's code as an error.
+# of them once (a smoke run: no timing is judged), the paired harness too;
+# its Windows build has its smoke run among the windows preset's tests,
+# under Wine. Every build treats a compiler warning in the project's code as
+# an error.
 #
 #   sh tools/test.sh [--update-reliability]
 #

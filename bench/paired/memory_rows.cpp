@@ -47,10 +47,10 @@ Figures measureSetMemory(const PairSettings& settings) {
   const std::vector<std::string> strings = memoryStrings(settings);
 
   uint64_t before = heapBytesInUse();
-  for (const std::string& text : strings) insert("pmem.set", text.c_str());
+  for (const std::string& text : strings) insert("mem.set", text.c_str());
   uint64_t after = heapBytesInUse();
-  if (exists("pmem.set", strings.back().c_str()) != 1) failRow("memory.set: set not filled");
-  deleteSet("pmem.set");
+  if (exists("mem.set", strings.back().c_str()) != 1) failRow("memory.set: set not filled");
+  deleteSet("mem.set");
   const double exported = perElement(before, after, strings.size());
 
   before = heapBytesInUse();
@@ -71,10 +71,10 @@ Figures measureHashMemory(const PairSettings& settings) {
 
   uint64_t before = heapBytesInUse();
   for (const std::string& key : keys)
-    insertItem("pmem.hash", key.c_str(), reinterpret_cast<HostStringHandle>(item));
+    insertItem("mem.hash", key.c_str(), reinterpret_cast<HostStringHandle>(item));
   uint64_t after = heapBytesInUse();
-  if (keyExists("pmem.hash", keys.back().c_str()) != 1) failRow("memory.hash: hash not filled");
-  deleteHash("pmem.hash");
+  if (keyExists("mem.hash", keys.back().c_str()) != 1) failRow("memory.hash: hash not filled");
+  deleteHash("mem.hash");
   leanRuntime().freeHandle(item);
   const double exported = perElement(before, after, keys.size());
 

@@ -16,7 +16,7 @@ namespace dorvaneu_bench::paired {
 namespace {
 
 constexpr uint32_t kNoLimit = 4294967295u;
-constexpr const char* kMutexName = "pbench.mutex";
+constexpr const char* kMutexName = "bench.mutex";
 constexpr size_t kMaxCount = size_t{1} << 20;
 
 struct MutexExports {

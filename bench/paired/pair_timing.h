@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,5 +68,29 @@ double timeSeconds(const std::function<void()>& operations);
 // A row failed its own check (a wrong answer from an export or a baseline):
 // the harness stops with this text.
 [[noreturn]] void failRow(const std::string& why);
+
+// A block that makes `count` calls of `operation()`.
+template <typename Operation>
+Side::Run repeated(Operation operation) {
+  return [operation](size_t count) mutable {
+    return timeSeconds([&] {
+      for (size_t i = 0; i < count; ++i) operation();
+    });
+  };
+}
+
+// A block of `count` look-ups: `lookUp()` answers 1 when it found what it
+// looked for. The row fails unless the block found all (`allFound`) or none.
+template <typename LookUp>
+Side::Run lookUps(LookUp lookUp, bool allFound, std::string row) {
+  return [lookUp, allFound, row](size_t count) mutable {
+    int64_t found = 0;
+    const double seconds = timeSeconds([&] {
+      for (size_t i = 0; i < count; ++i) found += lookUp();
+    });
+    if (found != (allFound ? static_cast<int64_t>(count) : 0)) failRow(row + ": wrong answer");
+    return seconds;
+  };
+}
 
 }  // namespace dorvaneu_bench::paired

@@ -31,7 +31,7 @@ constexpr size_t kStored = 100000;
 constexpr size_t kMaxThreads = 8;
 constexpr size_t kOperationCount = size_t{1} << 16;  // per thread, a power of two
 constexpr unsigned kInsertOneIn = 10;                // every tenth operation inserts
-constexpr const char* kSetName = "pmix";
+constexpr const char* kSetName = "mix";
 
 struct Operation {
   const char* text;

@@ -4,8 +4,6 @@
 // runtime allocations and copies itself, straight from the same containers
 // under the same kind of lock. Each call frees the arrays the previous one
 // delivered, as the library does.
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,44 +12,11 @@
 #include "support/baseline_lock.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
+#include "support/snapshot_data.h"
 #include "support/test_strings.h"
 
 namespace dorvaneu_bench::paired {
 namespace {
-
-constexpr uint64_t kSnapshotSize = 100000;
-
-struct SnapshotData {
-  SnapshotData() {
-    const auto insertString = DORVANEU_BENCH_EXPORT(vexuInsertStringIntoSet);
-    const auto insertItem = DORVANEU_BENCH_EXPORT(vexuInsertItemIntoHash);
-    RuntimeHandle item = makeRuntimeString(std::string(kTestItemLength, ' '));
-    for (const std::string& text : testStrings(0, kSnapshotSize)) {
-      insertString("psnap.set", text.c_str());
-      set.insert(text);
-      const std::string itemText = testItem(text);
-      overwriteRuntimeString(item, itemText);
-      insertItem("psnap.hash", text.c_str(), reinterpret_cast<HostStringHandle>(item));
-      hash.emplace(text, itemText);
-    }
-    leanRuntime().freeHandle(item);
-  }
-
-  BaselineLock lock;
-  std::set<std::string, std::less<>> set;
-  std::map<std::string, std::string, std::less<>> hash;
-};
-
-SnapshotData& snapshotData() {
-  static SnapshotData data;
-  return data;
-}
-
-std::string_view itself(const std::string& text) { return text; }
-std::string_view keyOf(const std::pair<const std::string, std::string>& pair) { return pair.first; }
-std::string_view itemOf(const std::pair<const std::string, std::string>& pair) {
-  return pair.second;
-}
 
 void expectSnapshot(RuntimeHandle array, const char* row) {
   if (runtimeArrayCount(array) != static_cast<int32_t>(kSnapshotSize))
@@ -66,7 +31,7 @@ Figures measureGetStrings(const PairSettings& settings) {
   Side exported{[&](size_t count) {
     const double seconds = timeSeconds([&] {
       for (size_t i = 0; i < count; ++i)
-        getStrings("psnap.set", reinterpret_cast<HostStringArrayHandle*>(&exportStrings));
+        getStrings("snap.set", reinterpret_cast<HostStringArrayHandle*>(&exportStrings));
     });
     expectSnapshot(exportStrings, "sets.get_strings");
     return seconds;
@@ -97,7 +62,7 @@ Figures measureGetItems(const PairSettings& settings) {
   Side exported{[&](size_t count) {
     const double seconds = timeSeconds([&] {
       for (size_t i = 0; i < count; ++i) {
-        getItems("psnap.hash", reinterpret_cast<HostStringArrayHandle*>(&exportKeys),
+        getItems("snap.hash", reinterpret_cast<HostStringArrayHandle*>(&exportKeys),
                  reinterpret_cast<HostStringArrayHandle*>(&exportItems));
       }
     });

@@ -5,8 +5,13 @@
  * Conventions of every export:
  *  - plain C functions with undecorated names and the platform's standard
  *    calling convention;
- *  - text arguments are NUL-terminated byte strings, read only and copied
- *    before use; a null text pointer makes the export do nothing and answer 0;
+ *  - text arguments (const char*) are NUL-terminated byte strings, read only
+ *    and copied before use; a null text pointer makes the export do nothing
+ *    and, where it answers, answer 0. Null runtime handles and array
+ *    pointers are not text: each export says what it does with them
+ *    (vexuCreateSet and vexuCreateHash with a null name handle create under
+ *    a generated name and answer 1; vexuGetItemFromHash with a null item
+ *    handle answers whether the key is present);
  *  - numeric arguments are unsigned 32-bit integers;
  *  - yes/no results are int32_t, exactly 1 (yes) or 0 (no);
  *  - any thread may call any export at any time between load and unload;
@@ -58,6 +63,12 @@ extern "C" {
  * array of strings frees the old array, with its elements, and stores a new
  * one that the caller then owns (docs/reference.md, "Runtime data").
  *
+ * A runtime string read as text (a name, an element, a key) loses one
+ * trailing NUL byte, and text written into one (a name, an element, a key)
+ * loses one trailing NUL in turn, so text that ends in NUL does not come
+ * back as it went in: "a\0\0" is stored as "a\0" and written back as "a".
+ * Hash items keep every byte both ways.
+ *
  * Seven exports call the runtime, each marked "Calls the runtime" below:
  * when no runtime module can be found for the calling thread, or a runtime
  * function cannot be bound in it, they end the process (exit code 1) after
@@ -101,17 +112,19 @@ DORVANEU_EXPORT void vexuDeleteSet(const char* setName);
 /* Creates an empty set named by the runtime string `name` (one trailing NUL
  * dropped; inner NULs kept); an empty, null or data-less string asks for a
  * generated name ("~snarvSet~" and a counter). On 1 the set's name is
- * written back into that same string (not when `name` is null); 0 when the
- * name is taken, and then the string is left untouched. Calls the runtime
- * (to write the name back). */
+ * written back into that same string (not when `name` is null), less one
+ * trailing NUL: a name given as "a\0\0" comes back as "a", which names
+ * another set. 0 when the name is taken, and then the string is left
+ * untouched. Calls the runtime (to write the name back). */
 DORVANEU_EXPORT int32_t vexuCreateSet(HostStringHandle name);
 /* Adds every string of the runtime array `*strings`, in array order, each
  * as one insertion (a missing set is created by the first); a null pointer,
  * a null handle or an empty array inserts nothing and creates no set. */
 DORVANEU_EXPORT void vexuInsertStringsIntoSet(const char* setName, HostStringArrayHandle* strings);
 /* Frees the array `*strings` holds, with all its strings, and stores a new
- * array of the set's strings in ascending byte order (an array of 0
- * elements for a missing set). Calls the runtime. */
+ * array of the set's strings in ascending byte order, each less one
+ * trailing NUL (the elements "a" and "a\0" both come back as "a"; an array
+ * of 0 elements for a missing set). Calls the runtime. */
 DORVANEU_EXPORT void vexuGetStringsFromSet(const char* setName, HostStringArrayHandle* strings);
 /* Writes the set's strings, in their ascending text order, as unsigned 32-bit
  * numbers into the runtime array `*numbers` (allocated when it holds null,
@@ -129,15 +142,17 @@ DORVANEU_EXPORT void vexuGetU32sFromSet(const char* setName, HostU32ArrayHandle*
  * trimmed; the empty text is a valid name and key, the empty item a valid
  * item. Items are runtime strings read and written byte for byte, every NUL
  * included. Keys in a runtime array lose one trailing NUL byte, as every
- * runtime string read as text does; items never do. Generated names are
- * "~snarv~" followed by the hash counter in signed decimal.
+ * runtime string read as text does, and keys and names written back lose
+ * one again; items never do. Generated names are "~snarv~" followed by the
+ * hash counter in signed decimal.
  * (docs/reference.md, "Named hashes")
  */
 
 /* Creates an empty hash under the name in `name` (a generated one when the
- * string is empty or the handle null) and writes the name back into `name`
- * (unless the handle is null). 1 when created; 0, leaving `name` untouched,
- * when the name is taken. Calls the runtime (to write the name back). */
+ * string is empty or the handle null) and writes the name back into `name`,
+ * less one trailing NUL as vexuCreateSet does (unless the handle is null).
+ * 1 when created; 0, leaving `name` untouched, when the name is taken.
+ * Calls the runtime (to write the name back). */
 DORVANEU_EXPORT int32_t vexuCreateHash(HostStringHandle name);
 /* Removes the hash with all its keys and items; a missing name does nothing. */
 DORVANEU_EXPORT void vexuDeleteHash(const char* hashName);

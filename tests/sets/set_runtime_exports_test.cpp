@@ -154,6 +154,23 @@ TEST_F(RuntimeSetExports, NameKeepsInnerNulsAndDropsOneTrailingNul) {
   runtime.free(string);
 }
 
+TEST_F(RuntimeSetExports, WritingBackDropsOneTrailingNulAsReadingDoes) {
+  // "a\0\0" is read as the name "a\0" and written back as "a": passed in
+  // again, the string written back names another set.
+  HostStringHandle string = runtime.newString(name + "\0\0"s);
+  EXPECT_EQ(x.createSet(string), 1);
+  EXPECT_EQ(runtime.stringBytes(string), name);
+  EXPECT_EQ(x.createSet(string), 1) << "the name written back is a set of its own";
+  runtime.free(string);
+
+  // Elements stored from "a\0" and "a\0\0" are "a" and "a\0": two elements,
+  // delivered as two strings "a".
+  HostStringArrayHandle array = runtime.newStringArray({"a\0"s, "a\0\0"s});
+  x.insertStrings(set(), &array);
+  runtime.freeStringArray(array);
+  EXPECT_EQ(stringsOf(set()), (Strings{"a", "a"}));
+}
+
 TEST_F(RuntimeSetExports, RefusedWriteBackStillCreatesTheSet) {
   HostStringHandle string = runtime.newString("");
   runtime.failResize(1);
