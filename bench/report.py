@@ -89,8 +89,9 @@ SCALING = {
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
-# The paired harness's targets, per system: path -> limit, or a dict from the
-# first argument (the size) to the limit, "*" standing for every other size.
+# The paired harness's targets, per system: path -> limit, or a dict from an
+# argument (the size, or threads:N) to the limit, "*" standing for every
+# other.
 # A ratio must not exceed its limit, except for the paths in AT_LEAST, whose
 # ratio must reach it. None: reported, not judged.
 PAIRED_TARGETS = {
@@ -384,8 +385,8 @@ def run_paired(system, options):
 def paired_limit(system, path, args):
     limit = PAIRED_TARGETS[system].get(path)
     if isinstance(limit, dict):
-        first = args.split("/")[0]
-        limit = limit.get(first, limit.get("*"))
+        parts = [part for part in args.split("/") if part in limit]
+        limit = limit[parts[0]] if parts else limit.get("*")
     return limit
 
 
@@ -457,8 +458,8 @@ def print_paired(system, runs, rows):
             row["quartiles"][1], agreement, paired_target_text(row["path"], row["limit"]),
             row["verdict"]))
     print()
-    print("The scaling row's export column is one thread's time per operation, its baseline column "
-          "eight threads' aggregate time per operation (both the export's); its ratio is eight "
+    print("The scaling rows' export column is one thread's time per operation, their baseline column "
+          "eight threads' aggregate time per operation (both the export's); their ratio is eight "
           "threads' aggregate throughput over one thread's.")
 
 
