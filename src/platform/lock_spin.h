@@ -4,18 +4,17 @@
 // A registry's lock is held for a short, bounded piece of work (a look-up
 // or an insertion in one container; nothing under it waits or calls out),
 // so a waiter usually gets the lock by trying again soon. Blocking costs far
-// more than that: a sleep and a wake-up in the kernel, and where the
-// system's lock hands itself to the thread it wakes, a stretch in which
-// nobody can take it while that thread is being scheduled.
+// more than that: a sleep and a wake-up in the kernel, and under Wine a
+// queue that the other waiters join behind the thread that blocked.
 //
 // The waiter therefore tries again with pauses in between that double from
 // one to kMostPausesBetweenTries, for about kSpinPauses pauses in all, so
 // that waiters look at the lock less and less often and its holder keeps
 // the cache line to itself (a cache line moves between cores in about
-// 200 ns on the benchmark machine, as long as a look-up); then it yields
-// its processor between tries, for kYieldTries tries, so that a holder that
-// was preempted can run; only then does it block. The counts are measured:
-// bench/README.md, "Registry lock under contention".
+// 200 ns on the benchmark machine, the time of several look-ups); then it
+// yields its processor between tries, for kYieldTries tries, so that a
+// holder that was preempted can run; only then does it block. The counts
+// are measured: bench/README.md, "Registry lock under contention".
 #pragma once
 
 #include "platform/processor.h"
