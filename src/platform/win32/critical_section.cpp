@@ -19,7 +19,7 @@ static_assert(alignof(CRITICAL_SECTION) <= alignof(tCriticalSectionStorage));
 // critical section's own spin made no difference for any count from 0 to
 // 16000, eight threads reaching about 0.25 of one thread's throughput:
 // once a thread waits inside EnterCriticalSection, the others queue behind
-// it. Waiting in front of the call took that to 0.5-0.66
+// it. Waiting in front of the call took that to 0.5-0.9
 // (bench/README.md, "Registry lock under contention").
 constexpr DWORD kSpinCount = 0;
 
