@@ -134,7 +134,7 @@ PAIRED_TARGETS = {
         "registry.mixed scaling": 0.45,
         "mutexes.uncontended_try": 0.1,
         "mutexes.uncontended": 0.1,
-        "mutexes.ping_pong": 1.94,
+        "mutexes.ping_pong": 1.96,
         "memory.set": 0.4,
         "memory.hash": 0.6,
     },

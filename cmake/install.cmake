@@ -1,9 +1,9 @@
 # Install rules: the library, its public header, a CMake package and a
 # pkg-config file, so that a host project finds it with find_package(dorvaneu)
 # (imported target dorvaneu::dorvaneu) or `pkg-config dorvaneu`; and the
-# documents with the example host's sources. The stand-in runtime, the tests,
-# the built example host and the benchmarks are development fixtures and are
-# never installed.
+# documents with the sources the example host is built from. No built
+# fixture is installed: neither the stand-in runtime module, nor a test, the
+# example host or a benchmark program.
 #
 #   Linux:   lib/libdorvaneu.so.1.0.0, lib/libdorvaneu.so.1, lib/libdorvaneu.so
 #   Windows: bin/dorvaneu.dll, lib/libdorvaneu.dll.a (MinGW's import library),
@@ -12,8 +12,8 @@
 #            lib/pkgconfig/dorvaneu.pc,
 #            share/doc/dorvaneu/ (README.md, CHANGELOG.md, LICENSE,
 #            docs/reference.md, docs/reliability.md, the benchmark plots
-#            bench/results/*.svg, examples/host/*,
-#            hostkit/*)
+#            bench/results/*.svg, examples/host/*, hostkit/*, standin/*,
+#            src/host/runtime_interface.h)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -59,15 +59,20 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dorvaneu.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The licence travels with every copy of the library, with the documents and
-# the example host's sources (every file of examples/, and of hostkit/, the
-# host-side helpers the example host is built on). Each keeps its place relative to the
-# top of the source tree, below share/doc/dorvaneu: a path that the README,
-# the reference or the header names, such as docs/reference.md or
-# examples/host, is then the same in the source tree and in an installed one.
+# what the example host is built from on its own (examples/host/CMakeLists.txt
+# says how): every file of examples/; hostkit/, the host-side helpers it is
+# built on; and the stand-in runtime, a test double of the runtime's memory
+# manager (standin/, with the library's declarations of the runtime
+# functions, src/host/runtime_interface.h, that it is compiled against). Each
+# keeps its place relative to the top of the source tree, below
+# share/doc/dorvaneu: a path that the README, the reference or the header
+# names, such as docs/reference.md or examples/host, is then the same in the
+# source tree and in an installed one.
 file(GLOB_RECURSE DORVANEU_EXAMPLE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-  ${PROJECT_SOURCE_DIR}/examples/*.c ${PROJECT_SOURCE_DIR}/examples/*.cpp
-  ${PROJECT_SOURCE_DIR}/examples/*.h
-  ${PROJECT_SOURCE_DIR}/hostkit/*.cpp ${PROJECT_SOURCE_DIR}/hostkit/*.h)
+  ${PROJECT_SOURCE_DIR}/examples/*
+  ${PROJECT_SOURCE_DIR}/hostkit/*
+  ${PROJECT_SOURCE_DIR}/standin/*)
+list(APPEND DORVANEU_EXAMPLE_SOURCES src/host/runtime_interface.h)
 set(DORVANEU_INSTALLED_DOCUMENTS README.md CHANGELOG.md LICENSE docs/reference.md
   docs/reliability.md ${DORVANEU_EXAMPLE_SOURCES})
 # The README shows the plots of the latest full benchmark runs.

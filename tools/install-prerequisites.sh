@@ -12,11 +12,12 @@
 # test:    on top of that, the test frameworks (GoogleTest, Google
 #          Benchmark), the sanitizer runtimes, clang with libFuzzer, the
 #          analysers of tools/check.sh, pkg-config for the package test,
-#          Python for the reports and matplotlib for the benchmark plots
-#          (bench/report.py --paired SYSTEM --save).
+#          libabigail's abidw and abidiff for the ABI check, Python for the
+#          reports and matplotlib for the benchmark plots
+#          (bench/report.py --plots).
 set -eu
 release="cmake ninja-build g++ binutils g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 util-linux"
-test="$release googletest libgtest-dev libbenchmark-dev libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev clang-format clang-tidy cppcheck pkg-config python3 python3-matplotlib"
+test="$release googletest libgtest-dev libbenchmark-dev libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev clang-format clang-tidy cppcheck pkg-config abigail-tools python3 python3-matplotlib"
 case "${1:-}" in
   release) packages=$release ;;
   test) packages=$test ;;

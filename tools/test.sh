@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the static checks first (tools/check.sh: format, clang-tidy,
 # cppcheck), then builds and runs every test configuration: Linux, Linux with
-# ASan+UBSan, Linux with TSan, and Windows under Wine; then fuzzes each fuzz
+# ASan+UBSan, Linux with TSan (each with the ABI check of the library against
+# release 1.0.0, tests/abi), and Windows under Wine; then fuzzes each fuzz
 # target for a bounded time (linux-fuzz, clang) and writes the reliability
 # table into build/reliability.md; then builds the benchmarks and runs each
 # of them once (a smoke run: no timing is judged), the paired harness too;

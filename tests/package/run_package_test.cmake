@@ -1,28 +1,36 @@
 # Runs the package test (tests/package/CMakeLists.txt):
 #   cmake -DSETTINGS=<package_test_settings.cmake> -P run_package_test.cmake
-# The settings name the build to install, the folder to work in, the consumer
-# project and how to build and run it, and the files the install must leave.
+# The settings name the build to pack, the folder to work in, the consumer
+# project and how to build and run it, and the files the archive must hold.
 include(${SETTINGS})
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-    ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${output}")
-  endif()
-  set(stepOutput "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_step.cmake)
 
-# A fresh prefix and consumer build every time: nothing of an earlier run, or
-# of the system, can stand in for what this build installs.
+# A fresh archive, tree and consumer builds every time: nothing of an earlier
+# run, or of the system, can stand in for what this build packs.
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
 set(consumerBuild ${WORK_DIR}/consumer)
 
-run_step("installing ${BUILD_DIR}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The release archive of this build, made as tools/release.sh makes it, and
+# extracted: its one top-level folder is the tree every step below uses.
+set(archiveDir ${WORK_DIR}/archive)
+run_step("packing ${BUILD_DIR}" ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${archiveDir})
+file(GLOB archive ${archiveDir}/dorvaneu-*.zip ${archiveDir}/dorvaneu-*.tar.gz)
+list(LENGTH archive archiveCount)
+if(NOT archiveCount EQUAL 1)
+  message(FATAL_ERROR "cpack made ${archiveCount} archives, not one: ${archive}")
+endif()
+set(extracted ${WORK_DIR}/extracted)
+file(MAKE_DIRECTORY ${extracted})
+run_step("extracting ${archive}" ${CMAKE_COMMAND} -E chdir ${extracted} ${CMAKE_COMMAND} -E tar xf ${archive})
+file(GLOB prefix LIST_DIRECTORIES true ${extracted}/*)
+list(LENGTH prefix topCount)
+if(NOT topCount EQUAL 1 OR NOT IS_DIRECTORY "${prefix}")
+  message(FATAL_ERROR "the archive does not hold one top-level folder: ${prefix}")
+endif()
 
-# Exactly the expected files: nothing missing, and no fixture (stand-in
-# runtime, tests, example host) installed with them.
+# Exactly the expected files: nothing missing, and no built fixture
+# (stand-in runtime, tests, example host) packed with them.
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 set(missing ${EXPECTED_FILES})
@@ -35,12 +43,12 @@ if(missing OR extra)
 endif()
 
 # Every path the installed documents and the header name below docs/,
-# examples/ or hostkit/ (relative to the top of the source tree, which is
-# share/doc/dorvaneu in an installed one), and every relative link of the
-# documents, leads to a file or folder in both places.
+# examples/, hostkit/ or standin/ (relative to the top of the source tree,
+# which is share/doc/dorvaneu in an installed one), and every relative link
+# of the documents, leads to a file or folder in both places.
 function(check_pointers installedFile relativeFolder)
   file(READ ${prefix}/${installedFile} text)
-  string(REGEX MATCHALL "(docs|examples|hostkit)/[A-Za-z0-9_./-]*[A-Za-z0-9_]" paths "${text}")
+  string(REGEX MATCHALL "(docs|examples|hostkit|standin)/[A-Za-z0-9_./-]*[A-Za-z0-9_]" paths "${text}")
   list(REMOVE_DUPLICATES paths)
   foreach(path IN LISTS paths)
     foreach(root ${prefix}/${DOC_DIR} ${SOURCE_DIR})
@@ -106,12 +114,15 @@ if(NOT foundAt STREQUAL "dorvaneu_DIR:PATH=${prefix}/${PACKAGE_DIR}")
 endif()
 
 run_step("building the consumer" ${CMAKE_COMMAND} --build ${consumerBuild})
+# run_consumer(<program> [<library folder>]): the shared object is found
+# through the folder given, or through the program's own run path.
 function(run_consumer program)
   if(EMULATOR)
     run_step("running the consumer" ${EMULATOR} ${program})
+  elseif(ARGC GREATER 1)
+    run_step("running the consumer" ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${ARGV1} ${program})
   else()
-    run_step("running the consumer" ${CMAKE_COMMAND} -E env
-      LD_LIBRARY_PATH=${prefix}/${LIBRARY_DIR} ${program})
+    run_step("running the consumer" ${program})
   endif()
   # The header the consumer compiled against states this build's version.
   if(NOT stepOutput MATCHES "dorvaneu consumer: ok \\(header version ${VERSION}\\)")
@@ -119,7 +130,7 @@ function(run_consumer program)
   endif()
   message(STATUS "${stepOutput}")
 endfunction()
-run_consumer(${consumerBuild}/dorvaneu_consumer${EXECUTABLE_SUFFIX})
+run_consumer(${consumerBuild}/dorvaneu_consumer${EXECUTABLE_SUFFIX} ${prefix}/${LIBRARY_DIR})
 
 # The same consumer built by hand, with only what pkg-config says, from the
 # prefix's pkg-config file alone (no other folder is searched).
@@ -148,4 +159,34 @@ run_step("building the consumer with pkg-config's flags" ${C_COMPILER} ${cFlags}
 if(EMULATOR)
   file(COPY ${prefix}/${LIBRARY_DIR}/dorvaneu.dll DESTINATION ${pcBuild})
 endif()
-run_consumer(${pcProgram})
+run_consumer(${pcProgram} ${prefix}/${LIBRARY_DIR})
+
+# The example host, built from the tree's copy of its sources.
+run_step("the example host from the archive" ${CMAKE_COMMAND} -DPREFIX=${prefix}
+  -DBUILD_DIR=${WORK_DIR}/example-host -DGENERATOR=${GENERATOR} -DINITIAL_CACHE=${INITIAL_CACHE}
+  -DEMULATOR=${EMULATOR} -P ${CMAKE_CURRENT_LIST_DIR}/run_example_host.cmake)
+string(STRIP "${stepOutput}" stepOutput)
+message("${stepOutput}")
+
+# The consumer again, with the library's source tree as its subproject. It
+# links the library built there, which it finds through its run path (or
+# beside it, on Windows); it installs nothing and packs nothing, as the
+# library's install rules and release archive are its own project's only.
+set(subprojectBuild ${WORK_DIR}/subproject-consumer)
+run_step("configuring the consumer with the library as a subproject" ${CMAKE_COMMAND}
+  -S ${CONSUMER_SOURCE} -B ${subprojectBuild} -G ${GENERATOR} -C ${INITIAL_CACHE}
+  -DDORVANEU_SOURCE_DIR=${SOURCE_DIR})
+if(EXISTS ${subprojectBuild}/CPackConfig.cmake)
+  message(FATAL_ERROR "the subproject wrote a CPack configuration for the consumer")
+endif()
+run_step("building the consumer with the library as a subproject" ${CMAKE_COMMAND}
+  --build ${subprojectBuild})
+run_consumer(${subprojectBuild}/dorvaneu_consumer${EXECUTABLE_SUFFIX})
+set(subprojectInstall ${WORK_DIR}/subproject-install)
+run_step("installing the consumer" ${CMAKE_COMMAND} --install ${subprojectBuild}
+  --prefix ${subprojectInstall})
+file(GLOB_RECURSE installedBySubproject ${subprojectInstall}/*)
+if(installedBySubproject)
+  message(FATAL_ERROR "the subproject installed files into its parent's install: "
+    "${installedBySubproject}")
+endif()
