@@ -16,8 +16,8 @@ inline void relaxProcessor() {
 #endif
 }
 
-// `ifTrue` when `condition` holds, otherwise `ifFalse`, chosen by a
-// conditional move instead of a branch. For choices that the data decides
+// `ifTrue` when `condition` holds, otherwise `ifFalse`, chosen without a
+// branch (on x86-64 by a conditional move). For choices that the data decides
 // and no predictor can guess, such as each step of a binary search, where a
 // mispredicted branch costs several times the wait for the condition. The
 // compilers decide by themselves whether a `?:` becomes a move or a branch,
