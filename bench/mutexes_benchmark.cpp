@@ -1,26 +1,54 @@
 // Named mutexes: an uncontended acquire + release pair through the exports
-// (with no time limit, and with time-out 0) against the platform semaphore's
-// wait + post plus one look-up of the name in a map; and two threads passing
-// one mutex back and forth against the platform semaphore alone.
+// (with no time limit, and with time-out 0) against a platform semaphore
+// found by name, each time, in a map under the registries' kind of lock,
+// then waited on or posted; and two threads passing one mutex back and forth
+// against the platform semaphore alone. The platform semaphore is what the
+// library's semaphores sleep on; unlike them, it takes a lock of its own
+// for every call on Linux and enters the kernel for every call on Windows.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "dorvaneu.h"
-#include "mutexes/tSemaphore.h"
+#include "platform/semaphore.h"
 #include "support/allocation_counter.h"
+#include "support/baseline_lock.h"
 #include "support/host.h"
 
 namespace dorvaneu_bench {
 namespace {
 
-using nDORVANE100::tStatus;
-using nDORVANE100::nKVOMAL000::tSemaphore;
+namespace platform = nDORVANE100::platform;
 
 constexpr uint32_t kNoLimit = 4294967295u;
+
+// A platform semaphore with the count of a new mutex, 1.
+class PlatformSemaphore {
+ public:
+  PlatformSemaphore() {
+    if (platform::createSemaphore(handle_) != platform::tSemaphoreCreation::kCreated) {
+      std::fprintf(stderr, "the platform semaphore was refused\n");
+      std::exit(2);
+    }
+    platform::releaseSemaphore(handle_);
+  }
+  ~PlatformSemaphore() { platform::closeSemaphore(handle_); }
+  PlatformSemaphore(const PlatformSemaphore&) = delete;
+  PlatformSemaphore& operator=(const PlatformSemaphore&) = delete;
+
+  bool acquire(uint32_t timeout) {
+    return platform::waitSemaphore(handle_, timeout) == platform::tSemaphoreWait::kTaken;
+  }
+  void release() { platform::releaseSemaphore(handle_); }
+
+ private:
+  platform::tSemaphoreHandle handle_ = nullptr;
+};
 
 struct MutexExports {
   decltype(&vexuMutexCreate) create = DORVANEU_BENCH_EXPORT(vexuMutexCreate);
@@ -37,14 +65,26 @@ const MutexExports& mutexExports() {
   return exports;
 }
 
-// The baseline's own semaphores by name, as a registry would hold them.
-std::map<std::string, std::unique_ptr<tSemaphore>, std::less<>>& baselineSemaphores() {
-  static std::map<std::string, std::unique_ptr<tSemaphore>, std::less<>> semaphores = [] {
-    std::map<std::string, std::unique_ptr<tSemaphore>, std::less<>> made;
-    tStatus status;
-    made.emplace("bench.mutex", std::make_unique<tSemaphore>(status));
-    return made;
-  }();
+// The baseline's own semaphores by name, as a hand-written registry would
+// hold them: looked up under a lock, waited on and posted after leaving it.
+class BaselineSemaphores {
+ public:
+  BaselineSemaphores() {
+    semaphores_.emplace("bench.mutex", std::make_unique<PlatformSemaphore>());
+  }
+
+  PlatformSemaphore& find(std::string_view name) {
+    BaselineGuard guard(lock_.get());
+    return *semaphores_.find(name)->second;
+  }
+
+ private:
+  BaselineLock lock_;
+  std::map<std::string, std::unique_ptr<PlatformSemaphore>, std::less<>> semaphores_;
+};
+
+BaselineSemaphores& baselineSemaphores() {
+  static BaselineSemaphores semaphores;
   return semaphores;
 }
 
@@ -63,14 +103,12 @@ void AcquireReleaseExport(benchmark::State& state) {
 
 template <uint32_t kTimeout>
 void AcquireReleaseBaseline(benchmark::State& state) {
-  auto& semaphores = baselineSemaphores();
+  BaselineSemaphores& semaphores = baselineSemaphores();
   int64_t acquired = 0;
   AllocationScope allocations;
   for (auto _ : state) {
-    tStatus status;
-    tSemaphore& semaphore = *semaphores.find(std::string_view("bench.mutex"))->second;
-    acquired += semaphore.acquire(kTimeout, status) ? 1 : 0;
-    semaphore.release();
+    acquired += semaphores.find("bench.mutex").acquire(kTimeout) ? 1 : 0;
+    semaphores.find("bench.mutex").release();
   }
   reportAllocations(state, allocations);
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");
@@ -88,11 +126,10 @@ void PingPongExport(benchmark::State& state) {
 }
 
 void PingPongBaseline(benchmark::State& state) {
-  tSemaphore& semaphore = *baselineSemaphores().begin()->second;
+  PlatformSemaphore& semaphore = baselineSemaphores().find("bench.mutex");
   int64_t acquired = 0;
   for (auto _ : state) {
-    tStatus status;
-    acquired += semaphore.acquire(kNoLimit, status) ? 1 : 0;
+    acquired += semaphore.acquire(kNoLimit) ? 1 : 0;
     semaphore.release();
   }
   if (acquired != static_cast<int64_t>(state.iterations())) state.SkipWithError("not acquired");

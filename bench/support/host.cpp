@@ -3,11 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "host_platform.h"
 
 namespace dorvaneu_bench {
 namespace {
+
+// A runtime's process always runs several threads, and the C library knows
+// it: while a process has never had a second thread, glibc makes a pthread
+// mutex and malloc's arena locks plain loads and stores instead of atomic
+// instructions, and it gives that up for good once a second thread starts.
+// One thread started and joined before any benchmark runs makes every
+// benchmark, whatever the order of the runs, see the C library as a host's
+// threads see it; without it, a baseline built on pthread mutexes measured
+// about a third of its cost in the runs made before the first benchmark on
+// several threads, and the full cost in those after it.
+[[maybe_unused]] const bool gSecondThreadStarted = [] {
+  std::thread([] {}).join();
+  return true;
+}();
 
 void* openOrDie(const std::string& path) {
   std::string error;

@@ -28,9 +28,11 @@ bool tMutexSingleton::createMutex(std::string_view name) {
   // Built before the lock is taken: creating a system semaphore may enter the
   // kernel. When another thread registered the name in the meantime, the new
   // semaphore is closed again after the lock is left. A refused creation is
-  // not looked at: the entry then holds a semaphore without handle.
+  // not looked at: the entry then holds a semaphore without handle. The
+  // library's memory running out, for the semaphore as for the entry,
+  // throws and registers nothing.
   tStatus ignored;
-  auto semaphore = std::make_shared<tSemaphore>(ignored);
+  auto semaphore = std::make_shared<tSemaphore>(lock, ignored);
   tLockGuard guard(lock);
   if (mutexes.find(hashed) != mutexes.end()) return false;
   // A refused allocation (of the entry, or of a larger bucket array) throws
@@ -41,16 +43,16 @@ bool tMutexSingleton::createMutex(std::string_view name) {
 
 bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMilliseconds) {
   const tHashedName hashed(name);
-  tStatus tried;  // built before the lock: it is a record of 208 bytes
   tSemaphoreOwner waitedOn;
   {
     tLockGuard guard(lock);
     const auto entry = mutexes.find(hashed);
     if (entry == mutexes.end()) return false;
-    // Time-out 0 only tests the count, which never waits: safe under the
-    // lock, and the entry outlives it. A free count is taken the same way
-    // whatever the time-out.
-    if (entry->second->acquire(0, tried)) return true;
+    // A free count is taken, whatever the time-out, without waiting: safe
+    // under the lock, and the entry outlives it. Time-out 0 only tests the
+    // count, so a count that is not free ends it here; its status record
+    // (a time-out) would be dropped unread, and is not made.
+    if (entry->second->tryAcquire()) return true;
     if (timeoutMilliseconds == 0) return false;
     waitedOn = entry->second;
   }
@@ -62,8 +64,9 @@ bool tMutexSingleton::acquireMutex(std::string_view name, uint32_t timeoutMillis
 }
 
 bool tMutexSingleton::releaseMutex(std::string_view name) {
-  // Releasing never waits: done under the lock, so that no destroy can
-  // close the semaphore under it.
+  // Releasing never waits: done under the lock, which guards the count, and
+  // so that no destroy can close the semaphore under it. Only a release
+  // that wakes a sleeper enters the kernel.
   const tHashedName hashed(name);
   tLockGuard guard(lock);
   const auto entry = mutexes.find(hashed);

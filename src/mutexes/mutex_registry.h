@@ -1,16 +1,20 @@
 // tMutexSingleton: the process-wide map from mutex names to counting
 // semaphores behind the four mutex exports.
 //
-// How waiting stays away from the registry lock:
+// The registry's lock guards the map and also every semaphore's count
+// (mutexes/tSemaphore.h), so that the look-up and the count are one short
+// piece of work under one lock. How waiting stays away from that lock:
 //  - the operations that never wait do their semaphore operation under the
-//    lock: releaseMutex releases, and acquireMutex first tries to take the
-//    count without waiting. The entry cannot be destroyed meanwhile, so
-//    these need nothing but the look-up; neither can be held up by a waiter,
-//    which never holds the lock while it waits;
-//  - only an acquire that has to wait (the count was not free and the
-//    time-out is not 0) copies the entry's shared owner under the lock and
-//    waits after leaving it, so a waiter never holds up a release, a create,
-//    a destroy or another acquire, of this name or any other;
+//    lock: releaseMutex releases, and acquireMutex first tries to take a
+//    free count. The entry cannot be destroyed meanwhile, so these need
+//    nothing but the look-up; neither can be held up by a waiter, which
+//    never holds the lock while it sleeps;
+//  - only an acquire that has to wait (no free count and a time-out that is
+//    not 0) copies the entry's shared owner under the lock and waits after
+//    leaving it: the semaphore enters the lock again, briefly, to count the
+//    thread in as a waiter and, should its time run out, to count it out.
+//    So a waiter never holds up a release, a create, a destroy or another
+//    acquire, of this name or any other;
 //  - destroyMutex removes the name at once (a later release answers no, a
 //    create makes a fresh semaphore with count 1), but the semaphore itself
 //    lives on until the last waiter that copied its owner is done with it:
@@ -18,7 +22,9 @@
 //  - semaphores are created, and the last owner dropped, outside the lock.
 //
 // An entry whose semaphore the system refused stays registered: acquire on it
-// answers no at once, release answers yes and changes nothing.
+// answers no at once, release answers yes and changes nothing. When the
+// library's own memory runs out while a mutex is created, nothing is
+// registered.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +44,7 @@ class tMutexSingleton {
   tMutexSingleton();
   // Unload: discards every entry without taking the lock (no export runs
   // then), which closes the semaphores still registered, then deletes the
-  // lock.
+  // lock, which the semaphores used for their counts.
   virtual ~tMutexSingleton();
   tMutexSingleton(const tMutexSingleton&) = delete;
   tMutexSingleton& operator=(const tMutexSingleton&) = delete;
@@ -89,7 +95,7 @@ class tMutexSingleton {
   // hash rather than in order: with many names registered, that keeps the
   // time under the lock short (bench/README.md).
   std::unordered_map<std::string, tSemaphoreOwner, tNameHash, tNameEqual> mutexes;
-  tCriticalSection lock;
+  tCriticalSection lock;  // guards `mutexes` and the count of every semaphore made here
 };
 
 // Every named mutex of the process; defined, in load order with the other

@@ -1,16 +1,22 @@
-// Platform primitive: an unnamed counting semaphore that starts with a count
-// of 1 and never counts beyond kSemaphoreMaximumCount. It has no owner: any
-// thread may release a count that another thread took. Each operating system
-// implements these four operations in its own backend file
-// (win32/semaphore.cpp, linux/semaphore.cpp), which also translates the
+// Platform primitive: an unnamed counting semaphore that starts empty (a
+// count of 0) and never counts beyond kSemaphoreMaximumCount. It has no
+// owner: any thread may release a count that another thread took. The
+// library's semaphores (mutexes/tSemaphore.h) keep their free counts in
+// front of it and use it only to put a thread to sleep and to wake one.
+// Each operating system implements these four operations in its own backend
+// file (win32/semaphore.cpp, linux/semaphore.cpp), which also translates the
 // system's error numbers, once, into the answers below.
 //
 // Contract:
-//  - createSemaphore never throws. It answers kCreated and stores the new
-//    semaphore into `handle`, or the kind of the system's refusal (invalid
-//    argument, lack of memory, anything else) and stores null.
+//  - createSemaphore answers kCreated and stores the new semaphore into
+//    `handle`, or the kind of the system's refusal (invalid argument, lack
+//    of memory, anything else) and stores null. A backend whose semaphore
+//    lives in the library's own memory throws std::bad_alloc when that
+//    memory runs out, as every allocation of the library does, and leaves
+//    nothing behind; nothing else is thrown.
 //  - waitSemaphore waits at most `timeoutMilliseconds` on a monotonic clock
-//    (kSemaphoreInfinite: no limit; 0: only tests) and answers whether the
+//    (kSemaphoreInfinite: no limit; 0: only tests), and never answers
+//    kTimedOut before the whole time has passed. It answers whether the
 //    count was taken, the time ran out, or the wait failed (a null handle
 //    fails at once). The count is unchanged unless it was taken.
 //  - releaseSemaphore raises the count by one; a refusal (a null handle, or
@@ -29,7 +35,6 @@ namespace nDORVANE100::platform {
 using tSemaphoreHandle = void*;
 
 inline constexpr uint32_t kSemaphoreInfinite = 0xFFFFFFFFu;
-inline constexpr int32_t kSemaphoreInitialCount = 1;
 inline constexpr int32_t kSemaphoreMaximumCount = 2147483647;
 
 enum class tSemaphoreCreation : uint8_t { kCreated, kInvalidArgument, kOutOfMemory, kOtherFailure };

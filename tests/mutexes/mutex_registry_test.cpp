@@ -50,10 +50,10 @@ TEST(MutexRegistry, NamesAreWholeByteStrings) {
   EXPECT_TRUE(registry.acquireMutex("name", 0));
 }
 
-// Every allocation that creating an entry makes, failed in turn: the create
-// either throws (the export answers 0), registering nothing and leaving the
-// lock, or, when only the system semaphore's own memory was refused, answers
-// yes with an entry that never passes.
+// Every allocation that creating an entry makes, failed in turn (the entry,
+// its name, the semaphore object, and on Linux the platform semaphore, which
+// lives in the library's memory too): the create throws (the export answers
+// 0), registers nothing and leaves the lock.
 TEST(MutexRegistry, ExhaustedAllocationDuringCreateRegistersNothingAndLeavesTheLock) {
   tMutexSingleton registry;
   // Longer than any short-string buffer, so that the key needs memory too.
@@ -80,8 +80,9 @@ TEST(MutexRegistry, ExhaustedAllocationDuringCreateRegistersNothingAndLeavesTheL
       EXPECT_TRUE(registered);
       break;
     }
-    EXPECT_NE(threw, created) << "allocation " << passing;
-    EXPECT_EQ(registered, created) << "allocation " << passing;
+    EXPECT_TRUE(threw) << "allocation " << passing;
+    EXPECT_FALSE(created) << "allocation " << passing;
+    EXPECT_FALSE(registered) << "allocation " << passing;
     ASSERT_LT(passing, 16) << "creating an entry kept allocating";
   }
 }

@@ -102,11 +102,6 @@ struct MemoryCase {
   // The export stores step by step (not atomically): a failure may leave
   // any of the steps before the last.
   bool stepwise = false;
-  // A further outcome a failure may have: on Linux the system semaphore's
-  // own memory is part of what the platform may refuse, and a mutex whose
-  // semaphore was refused is registered all the same (acquire then never
-  // passes), as on Windows when the system refuses the semaphore.
-  bool mayRegisterWithoutSemaphore = false;
 
   HostStringHandle string = nullptr;
   HostStringArrayHandle first = nullptr;
@@ -534,7 +529,6 @@ const MemoryScenario kScenarios[] = {
        fillAll(c);
        c.start();
        c.then().mutexes[kNewMutex] = 1;
-       c.mayRegisterWithoutSemaphore = true;
      },
      [](MemoryCase& c) { return c.call(&ExportTable::vexuMutexCreate, kNewMutex.c_str()); }, 1,
      nullptr, nullptr},
@@ -730,24 +724,14 @@ class LibraryMemorySweep : public StandinTest,
         EXPECT_EQ(readCallerHandles(c), handlesBefore);
         // ... and the export answers 0, leaving what was stored: the state
         // before, or for a stepwise export the state after some first steps.
-        bool registeredWithoutSemaphore = false;
-#ifndef _WIN32
-        registeredWithoutSemaphore = c.mayRegisterWithoutSemaphore && answer == 1;
-#endif
-        if (registeredWithoutSemaphore) {
-          RegistryState registered = c.steps.front();
-          registered.mutexes[kNewMutex] = 0;  // registered, and acquire never passes
-          EXPECT_EQ(after, registered);
-        } else {
-          if (scenario.answer != kNoAnswer) {
-            EXPECT_EQ(answer, 0) << "answered after running out of memory";
-          }
-          bool kept = false;
-          const size_t keepable = c.stepwise ? c.steps.size() - 1 : 1;
-          for (size_t i = 0; i < keepable && !kept; ++i) kept = after == c.steps[i];
-          EXPECT_TRUE(kept) << "registry after the failure: " << ::testing::PrintToString(after)
-                            << "\nbefore: " << ::testing::PrintToString(c.steps.front());
+        if (scenario.answer != kNoAnswer) {
+          EXPECT_EQ(answer, 0) << "answered after running out of memory";
         }
+        bool kept = false;
+        const size_t keepable = c.stepwise ? c.steps.size() - 1 : 1;
+        for (size_t i = 0; i < keepable && !kept; ++i) kept = after == c.steps[i];
+        EXPECT_TRUE(kept) << "registry after the failure: " << ::testing::PrintToString(after)
+                          << "\nbefore: " << ::testing::PrintToString(c.steps.front());
       }
       if (scenario.restore != nullptr) scenario.restore(c);
     }

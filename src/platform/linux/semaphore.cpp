@@ -2,10 +2,14 @@
 //
 // The semaphore is a count guarded by a process-private mutex, with a
 // condition variable on the monotonic clock for the threads that wait for
-// it. Taking a free count and releasing without waiters are a lock and an
-// unlock each, both of which stay in user space; only a thread that has to
-// wait, and the release that ends such a wait, enter the kernel. Waiters give
-// the mutex up while they sleep, so a release never waits behind them.
+// it. It lives in a block of the library's own memory: when that runs out,
+// creation throws std::bad_alloc like any other allocation of the library,
+// and nothing is left behind. The C library cannot refuse the mutex or the
+// condition variable themselves (with these attributes neither asks for
+// anything); their error numbers are translated all the same. Only threads
+// that sleep, and the releases that wake them, come here (the library's
+// semaphores keep their free counts in front of it). Waiters give the mutex
+// up while they sleep, so a release never waits behind them.
 //
 // (A sem_t would do the same work, but its only wait on the monotonic clock
 // is invisible to thread-sanitizing tools, which would then report the data
@@ -16,12 +20,11 @@
 #include <time.h>
 
 #include <cerrno>
-#include <new>
 
 namespace nDORVANE100::platform {
 namespace {
 
-struct tSystemSemaphore {
+struct tCondvarSemaphore {
   pthread_mutex_t mutex;
   pthread_cond_t countAdded;  // signalled by a release while someone waits
   int32_t count;              // between 0 and kSemaphoreMaximumCount
@@ -30,16 +33,16 @@ struct tSystemSemaphore {
 
 tSemaphoreCreationHook gCreationHook = nullptr;
 
-tSystemSemaphore* asSystem(tSemaphoreHandle handle) {
-  return static_cast<tSystemSemaphore*>(handle);
+tCondvarSemaphore* asCondvarSemaphore(tSemaphoreHandle handle) {
+  return static_cast<tCondvarSemaphore*>(handle);
 }
 
-// Builds the system semaphore; answers 0, or the errno value of the refusal
-// (then nothing is left behind).
-int createSystemSemaphore(tSystemSemaphore*& created) {
+// Builds the semaphore, empty; answers 0, or the errno value of the
+// system's refusal (then nothing is left behind). Throws std::bad_alloc when
+// the library's memory runs out.
+int createCondvarSemaphore(tCondvarSemaphore*& created) {
   created = nullptr;
-  auto* semaphore = new (std::nothrow) tSystemSemaphore;
-  if (semaphore == nullptr) return ENOMEM;
+  auto* semaphore = new tCondvarSemaphore;
   int result = pthread_mutex_init(&semaphore->mutex, nullptr);
   if (result != 0) {
     delete semaphore;
@@ -57,7 +60,7 @@ int createSystemSemaphore(tSystemSemaphore*& created) {
     delete semaphore;
     return result;
   }
-  semaphore->count = kSemaphoreInitialCount;
+  semaphore->count = 0;
   semaphore->waiters = 0;
   created = semaphore;
   return 0;
@@ -89,7 +92,7 @@ timespec monotonicDeadline(uint32_t timeoutMilliseconds) {
 }
 
 // Called with the mutex held; returns with it held.
-tSemaphoreWait takeCount(tSystemSemaphore& semaphore, uint32_t timeoutMilliseconds) {
+tSemaphoreWait takeCount(tCondvarSemaphore& semaphore, uint32_t timeoutMilliseconds) {
   int result = 0;
   if (semaphore.count == 0 && timeoutMilliseconds != 0) {
     ++semaphore.waiters;
@@ -121,15 +124,15 @@ tSemaphoreCreation createSemaphore(tSemaphoreHandle& handle) {
   handle = nullptr;
   const uint32_t forced = gCreationHook != nullptr ? gCreationHook() : 0;
   if (forced != 0) return translateCreationError(forced);
-  tSystemSemaphore* created = nullptr;
-  const int error = createSystemSemaphore(created);
+  tCondvarSemaphore* created = nullptr;
+  const int error = createCondvarSemaphore(created);
   if (error != 0) return translateCreationError(static_cast<uint32_t>(error));
   handle = created;
   return tSemaphoreCreation::kCreated;
 }
 
 tSemaphoreWait waitSemaphore(tSemaphoreHandle handle, uint32_t timeoutMilliseconds) {
-  tSystemSemaphore* semaphore = asSystem(handle);
+  tCondvarSemaphore* semaphore = asCondvarSemaphore(handle);
   if (semaphore == nullptr) return tSemaphoreWait::kFailed;
   pthread_mutex_lock(&semaphore->mutex);
   const tSemaphoreWait outcome = takeCount(*semaphore, timeoutMilliseconds);
@@ -138,7 +141,7 @@ tSemaphoreWait waitSemaphore(tSemaphoreHandle handle, uint32_t timeoutMillisecon
 }
 
 void releaseSemaphore(tSemaphoreHandle handle) {
-  tSystemSemaphore* semaphore = asSystem(handle);
+  tCondvarSemaphore* semaphore = asCondvarSemaphore(handle);
   if (semaphore == nullptr) return;
   pthread_mutex_lock(&semaphore->mutex);
   const bool added = semaphore->count < kSemaphoreMaximumCount;
@@ -151,7 +154,7 @@ void releaseSemaphore(tSemaphoreHandle handle) {
 }
 
 void closeSemaphore(tSemaphoreHandle handle) {
-  tSystemSemaphore* semaphore = asSystem(handle);
+  tCondvarSemaphore* semaphore = asCondvarSemaphore(handle);
   if (semaphore == nullptr) return;
   pthread_cond_destroy(&semaphore->countAdded);
   pthread_mutex_destroy(&semaphore->mutex);

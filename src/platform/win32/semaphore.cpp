@@ -1,5 +1,7 @@
-// Win32 part of platform/semaphore.h: a system semaphore object; Win32 code
-// only.
+// Win32 part of platform/semaphore.h: a system semaphore object, created
+// empty; Win32 code only. Every call here enters the kernel (under Wine, a
+// round trip to its server): the library's semaphores come here only to
+// sleep and to wake a sleeper.
 #include "platform/semaphore.h"
 
 #include <windows.h>
@@ -33,11 +35,10 @@ int64_t performanceCounter() {
 // Waits for the count, at most `timeoutMilliseconds`. The system may end a
 // finite wait up to a timer tick early; a time-out is reported only once the
 // whole time has passed on the performance counter, so a caller never sees a
-// shorter wait than it asked for. A free count is taken without reading any
-// clock.
+// shorter wait than it asked for. One system wait when the count comes in
+// time.
 DWORD waitForCount(HANDLE handle, uint32_t timeoutMilliseconds) {
-  const DWORD first = WaitForSingleObject(handle, 0);
-  if (first != WAIT_TIMEOUT || timeoutMilliseconds == 0) return first;
+  if (timeoutMilliseconds == 0) return WaitForSingleObject(handle, 0);
   if (timeoutMilliseconds == kSemaphoreInfinite) return WaitForSingleObject(handle, INFINITE);
 
   LARGE_INTEGER frequency;
@@ -69,7 +70,7 @@ tSemaphoreCreation createSemaphore(tSemaphoreHandle& handle) {
   handle = nullptr;
   const DWORD forced = gCreationHook != nullptr ? gCreationHook() : 0;
   if (forced != 0) return translateCreationError(forced);
-  handle = CreateSemaphoreA(nullptr, kSemaphoreInitialCount, kSemaphoreMaximumCount, nullptr);
+  handle = CreateSemaphoreA(nullptr, 0, kSemaphoreMaximumCount, nullptr);
   return handle != nullptr ? tSemaphoreCreation::kCreated : translateCreationError(GetLastError());
 }
 

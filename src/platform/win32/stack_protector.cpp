@@ -43,13 +43,13 @@ extern "C" {
 
 // Read by every protected function of the module; written once, by
 // seedStackGuard, before any of them runs.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the compiler's name
 uintptr_t __stack_chk_guard = kFallbackGuard;
 
 // The copy in a frame was overwritten: the stack is corrupt and nothing of
 // the process can be trusted to run, neither a handler nor a destructor. The
 // status code is the one Windows reports for an overrun stack buffer.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the compiler's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the compiler's name
 [[noreturn]] void __stack_chk_fail() {
   TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
   // TerminateProcess does not return for the calling process.
