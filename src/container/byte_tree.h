@@ -223,24 +223,23 @@ class tByteTree {
   tPayload* splitAndInsert(const tPath& path, tPending& pending, const tKeySlot& slot,
                            const tPayload& payload);
 
-  // Asks for every cache line of `count` slots at once, before the search
-  // reads them one after the other: the lines then arrive together instead
-  // of one cache miss waiting for the next.
-  static void prefetchSlots(const tKeySlot* slots, size_t count) {
-    const auto* bytes = reinterpret_cast<const char*>(slots);
-    for (size_t offset = 0; offset < count * sizeof(tKeySlot); offset += 64) {
-      __builtin_prefetch(bytes + offset);
-    }
+  // Asks for every cache line of the node at `node` at once, as soon as its
+  // address is known and before its header is read: the lines, the
+  // header's among them, then arrive together, instead of the header first
+  // and the slots that its count covers one cache miss later. A node need
+  // not start on a line, so its last byte's line is asked for too.
+  static void prefetchNode(const tNode* node) {
+    const auto* bytes = reinterpret_cast<const char*>(node);
+    for (size_t offset = 0; offset < kNodeBytes; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + kNodeBytes - 1);
   }
 
   static size_t leafLowerBound(const tLeaf* leaf, const tProbe& probe) {
-    prefetchSlots(leaf->keys, leaf->count);
     return slotsBefore<false>(leaf->keys, leaf->count, probe);
   }
 
   // The child that holds `probe`: the number of separators at or below it.
   static size_t innerChild(const tInner* inner, const tProbe& probe) {
-    prefetchSlots(inner->separators, inner->count - 1u);
     return slotsBefore<true>(inner->separators, inner->count - 1u, probe);
   }
 
@@ -255,11 +254,13 @@ class tByteTree {
   static tAsConstAs<tNodeType, tLeaf>* leafBelow(tNodeType* top, const tProbe& probe,
                                                  tPassed&& passed) {
     tNodeType* node = top;
+    prefetchNode(node);
     while (!node->leaf) {
       auto* inner = static_cast<tAsConstAs<tNodeType, tInner>*>(node);
       const size_t child = innerChild(inner, probe);
       passed(inner, child);
       node = inner->children[child];
+      prefetchNode(node);
     }
     return static_cast<tAsConstAs<tNodeType, tLeaf>*>(node);
   }

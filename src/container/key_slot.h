@@ -16,11 +16,14 @@
 // whole address: user-space addresses of x86-64 processes stay below 2^56.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#include "platform/processor.h"
 
 namespace nDORVANE100 {
 
@@ -46,20 +49,43 @@ struct tLongKey {
   const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
-// Big-endian value of up to eight bytes, zero-padded on the right.
+// The slot layout is written for a little-endian processor: its integers
+// are loaded from and stored to the key's bytes with one byte swap.
+static_assert(std::endian::native == std::endian::little,
+              "big-endian loads are a byte swap of a native load");
+
+// Big-endian value of up to eight bytes, zero-padded on the right. Made of
+// fixed-size loads (one of eight bytes, or of four, two and one as the
+// count has them), so that it compiles to a few instructions rather than a
+// call of the C library's memcpy or a loop over the bytes.
 inline uint64_t loadBigEndian(const char* bytes, size_t count) {
-  unsigned char buffer[8] = {};
-  if (count != 0) std::memcpy(buffer, bytes, count);
+  if (count >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return __builtin_bswap64(word);
+  }
   uint64_t value = 0;
-  for (const unsigned char byte : buffer) value = (value << 8) | byte;
+  size_t at = 0;
+  if ((count & 4) != 0) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    value = static_cast<uint64_t>(__builtin_bswap32(word)) << 32;
+    at = 4;
+  }
+  if ((count & 2) != 0) {
+    uint16_t word;
+    std::memcpy(&word, bytes + at, 2);
+    value |= static_cast<uint64_t>(__builtin_bswap16(word)) << (48 - 8 * at);
+    at += 2;
+  }
+  if ((count & 1) != 0)
+    value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])) << (56 - 8 * at);
   return value;
 }
 
 inline void storeBigEndian(uint64_t value, char* bytes) {
-  for (int i = 7; i >= 0; --i) {
-    bytes[i] = static_cast<char>(value & 0xFF);
-    value >>= 8;
-  }
+  const uint64_t word = __builtin_bswap64(value);
+  std::memcpy(bytes, &word, 8);
 }
 
 struct tKeySlot {
@@ -74,19 +100,25 @@ struct tKeySlot {
   void* heapBlock() const { return isLong() ? longKey() : nullptr; }
 };
 
-// A key to look for, prepared once per operation: its slot form (without a
-// heap block) and its bytes.
+// A key to look for, prepared once per operation: its slot form and its
+// bytes. A short key's `high` and `low` are exactly its slot. A long key's
+// `low` holds its bytes 8..14 with kLongKeyTag below them: compared as a
+// 128-bit number with a short key's slot, that orders the two exactly too
+// (where bytes 8..14 agree, the short key is a prefix of the long one and
+// its length byte is below the tag). Only a long slot needs its heap block
+// to be ordered against a probe, and only when their first eight bytes
+// agree.
 struct tProbe {
   explicit tProbe(std::string_view key) : text(key) {
-    high = loadBigEndian(key.data(), key.size() < 8 ? key.size() : 8);
-    if (key.size() > kShortKeyLength) {
-      low = kLongKeyTag;
-    } else if (key.size() > 8) {
-      // At most seven bytes from offset 8: the lowest byte stays free for
-      // the length.
-      low = loadBigEndian(key.data() + 8, key.size() - 8) | key.size();
+    const size_t size = key.size();
+    high = loadBigEndian(key.data(), size < 8 ? size : 8);
+    if (size <= 8) {
+      low = size;
     } else {
-      low = key.size();
+      // At most seven bytes from offset 8: the lowest byte stays free for
+      // the length or the tag.
+      const size_t tail = size - 8 < 7 ? size - 8 : 7;
+      low = loadBigEndian(key.data() + 8, tail) | (size > kShortKeyLength ? kLongKeyTag : size);
     }
   }
 
@@ -138,30 +170,40 @@ inline int compareKey(const tProbe& probe, const tKeySlot& slot) {
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// A slot or probe as one unsigned 128-bit number, `high` first. Both
+// compilers of the library (GCC, clang) have the type; __extension__ marks
+// it as the extension it is.
+__extension__ using tSlotImage = unsigned __int128;
+
 // Whether the key of `slot` sorts before `probe` (orEqual: or equals it).
-// Written without branches for two short keys, the common case, so that a
-// search over a node is not held up by mispredicted branches; keys whose
-// first eight bytes agree and one of which is long take compareKey.
+// Unless the slot is long and agrees with the probe in its first eight
+// bytes, the slot and the probe compare as their 128-bit images (see
+// tProbe), without a branch; the exception, rare unless long keys share
+// their first eight bytes, takes compareKey.
 template <bool kOrEqual>
 inline bool slotBefore(const tKeySlot& slot, const tProbe& probe) {
-  const bool highEqual = slot.high == probe.high;
-  if (highEqual && (probe.isLong() || slot.isLong())) {
-    return kOrEqual ? compareKey(probe, slot) >= 0 : compareKey(probe, slot) > 0;
+  if (slot.isLong() && slot.high == probe.high) [[unlikely]] {
+    const int order = compareKey(probe, slot);
+    return kOrEqual ? order >= 0 : order > 0;
   }
-  const bool lowBefore = kOrEqual ? slot.low <= probe.low : slot.low < probe.low;
-  return (slot.high < probe.high) | (highEqual & lowBefore);
+  const tSlotImage slotImage = (static_cast<tSlotImage>(slot.high) << 64) | slot.low;
+  const tSlotImage probeImage = (static_cast<tSlotImage>(probe.high) << 64) | probe.low;
+  return kOrEqual ? slotImage <= probeImage : slotImage < probeImage;
 }
 
 // The number of the `count` ascending slots that sort before `probe`
-// (orEqual: or equal it), by a binary search whose steps are conditional
-// moves rather than branches.
+// (orEqual: or equal it), by a binary search without branches on the
+// comparisons: each step keeps `base` or moves it to the middle by a
+// conditional move. (As `base += before ? half : 0`, each step became a
+// branch that the probes' random order mispredicted every other time.)
 template <bool kOrEqual>
 inline size_t slotsBefore(const tKeySlot* slots, size_t count, const tProbe& probe) {
   if (count == 0) return 0;
   const tKeySlot* base = slots;
   while (count > 1) {
     const size_t half = count / 2;
-    base += slotBefore<kOrEqual>(base[half], probe) ? half : 0;
+    const tKeySlot* middle = base + half;
+    base = platform::selectWithoutBranch(slotBefore<kOrEqual>(*middle, probe), middle, base);
     count -= half;
   }
   return static_cast<size_t>(base - slots) + (slotBefore<kOrEqual>(*base, probe) ? 1 : 0);

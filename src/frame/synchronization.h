@@ -15,12 +15,12 @@ class tCriticalSection {
   tCriticalSection(const tCriticalSection&) = delete;
   tCriticalSection& operator=(const tCriticalSection&) = delete;
 
-  // Creates the system lock unless `status` already holds an error (then
+  // Creates the platform lock unless `status` already holds an error (then
   // neither the lock nor the record changes). Lack of memory is recorded as
   // -52000 and leaves the lock not created; any other failure is thrown.
   void initialize(tStatus& status);
 
-  // Deletes the system lock if it exists; harmless when it never did.
+  // Deletes the platform lock if it exists; harmless when it never did.
   void release();
 
   void enter() { platform::enterCriticalSection(criticalSection); }

@@ -1,6 +1,8 @@
 // Platform primitive: a re-entrant lock (the thread that holds it may enter
 // it again). Each operating system implements these four operations in its
-// own backend file; nothing else in the library touches the system lock.
+// own backend file, with a lock of its choosing (a Windows critical section;
+// on Linux a lock of the library's own on a futex); nothing else in the
+// library touches the backend's lock.
 //
 // Contract:
 //  - createCriticalSection builds the lock in `storage` and answers kCreated,
@@ -13,8 +15,8 @@
 
 namespace nDORVANE100::platform {
 
-// Room for the system lock, held by value inside tCriticalSection. Each
-// backend asserts that its system type fits.
+// Room for the backend's lock, held by value inside tCriticalSection. Each
+// backend asserts that its lock type fits.
 struct alignas(8) tCriticalSectionStorage {
   unsigned char bytes[64];
 };

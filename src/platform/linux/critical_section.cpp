@@ -1,12 +1,10 @@
 // Linux part of platform/critical_section.h; Linux code only (the
 // lock parks on a futex).
 //
-// A registry's lock is held for a short, bounded piece of work (a look-up or
-// an insertion in one container; nothing under it waits or calls out). A
-// thread that finds it taken therefore spins a little first: the holder will
-// usually be gone before a sleep and a wake-up would even have been paid.
-// Only a thread that spun in vain parks in the kernel, on the lock word
-// itself, and the thread that leaves wakes one parked thread.
+// A thread that finds the lock taken first waits as platform/lock_spin.h
+// says (tries with growing pauses, then with yields); only a thread that
+// waited so in vain parks in the kernel, on the lock word itself, and the
+// thread that leaves wakes one parked thread.
 //
 // The lock word (`state`):
 //   kFree    nobody holds the lock;
@@ -24,6 +22,7 @@
 // entries. Both are written only by the holder, while it holds the lock.
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include <type_traits>
 
 #include "platform/critical_section.h"
+#include "platform/lock_spin.h"
 
 namespace nDORVANE100::platform {
 namespace {
@@ -40,13 +40,6 @@ namespace {
 constexpr uint32_t kFree = 0;
 constexpr uint32_t kHeld = 1;
 constexpr uint32_t kParked = 2;
-
-// How often a thread that finds the lock taken looks again before it parks:
-// about 7 us on the benchmark machine, a few registry operations. Long
-// enough to outlast a holder that is running, short enough that a thread
-// behind a preempted holder soon sleeps. Counts from 0 to 1000 measured
-// alike on eight threads (bench/README.md).
-constexpr int kSpinRounds = 200;
 
 // The thread that holds the lock, as pthread_self() names it; no live thread
 // is named 0. Held as an integer so that it can be an atomic of its own.
@@ -69,19 +62,11 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free &&
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
 
-tSpinFutexLock* asSystem(tCriticalSectionStorage& storage) {
+tSpinFutexLock* lockIn(tCriticalSectionStorage& storage) {
   return std::launder(reinterpret_cast<tSpinFutexLock*>(storage.bytes));
 }
 
 tThreadName currentThread() { return static_cast<tThreadName>(pthread_self()); }
-
-// A hint to the processor that this is a spin loop: it yields the core's
-// resources to a sibling thread and saves the cost of a mispredicted exit.
-inline void relaxProcessor() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 uint32_t* futexWord(std::atomic<uint32_t>& state) { return reinterpret_cast<uint32_t*>(&state); }
 
@@ -95,26 +80,26 @@ void wakeOneParked(std::atomic<uint32_t>& state) {
   syscall(SYS_futex, futexWord(state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+// Takes the lock if it is free right now.
+bool tryTake(std::atomic<uint32_t>& state) {
+  // Relaxed: only a hint of when trying is worth it; the compare-exchange
+  // below is what takes the lock. Threads already parked do not stop a
+  // waiter from taking a lock that is free right now.
+  if (state.load(std::memory_order_relaxed) != kFree) return false;
+  uint32_t expected = kFree;
+  // Acquire on success: the previous holder's work (its release exchange in
+  // leaveCriticalSection) happens before everything this thread does under
+  // the lock. Relaxed on failure: nothing was taken.
+  return state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                       std::memory_order_relaxed);
+}
+
 // The lock was taken when this thread first tried it.
 void enterContended(std::atomic<uint32_t>& state) {
-  for (int round = 0; round < kSpinRounds; ++round) {
-    relaxProcessor();
-    // Relaxed: only a hint of when trying is worth it; the exchange below
-    // is what takes the lock. Threads already parked do not stop a spinner
-    // from taking a lock that is free right now.
-    if (state.load(std::memory_order_relaxed) != kFree) continue;
-    uint32_t expected = kFree;
-    // Acquire on success: the previous holder's work (its release exchange
-    // in leaveCriticalSection) happens before everything this thread does
-    // under the lock. Relaxed on failure: nothing was taken.
-    if (state.compare_exchange_weak(expected, kHeld, std::memory_order_acquire,
-                                    std::memory_order_relaxed)) {
-      return;
-    }
-  }
+  if (takeBeforeBlocking([&] { return tryTake(state); }, [] { sched_yield(); })) return;
   // Mark the lock as having sleepers before sleeping, so that its holder
   // wakes someone when it leaves. If the word was kFree, this very exchange
-  // took the lock. Acquire for the same reason as above.
+  // took the lock. Acquire for the same reason as in tryTake.
   while (state.exchange(kParked, std::memory_order_acquire) != kFree) parkWhileParked(state);
 }
 
@@ -132,12 +117,10 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   return tLockCreation::kCreated;
 }
 
-void deleteCriticalSection(tCriticalSectionStorage& storage) {
-  asSystem(storage)->~tSpinFutexLock();
-}
+void deleteCriticalSection(tCriticalSectionStorage& storage) { lockIn(storage)->~tSpinFutexLock(); }
 
 void enterCriticalSection(tCriticalSectionStorage& storage) {
-  tSpinFutexLock& lock = *asSystem(storage);
+  tSpinFutexLock& lock = *lockIn(storage);
   const tThreadName self = currentThread();
   // Relaxed: a thread reads its own name here only when it stored it itself
   // (and has not cleared it since), and its own stores are visible to it in
@@ -160,7 +143,7 @@ void enterCriticalSection(tCriticalSectionStorage& storage) {
 }
 
 void leaveCriticalSection(tCriticalSectionStorage& storage) {
-  tSpinFutexLock& lock = *asSystem(storage);
+  tSpinFutexLock& lock = *lockIn(storage);
   if (--lock.depth != 0) return;
   // Cleared before the lock is given up, so that this thread cannot take
   // itself for the holder later. Relaxed: see enterCriticalSection.

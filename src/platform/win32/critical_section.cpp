@@ -1,5 +1,6 @@
 // Win32 part of platform/critical_section.h; Win32 code only.
 #include "platform/critical_section.h"
+#include "platform/lock_spin.h"
 
 #include <windows.h>
 
@@ -11,16 +12,20 @@ namespace {
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(tCriticalSectionStorage));
 static_assert(alignof(CRITICAL_SECTION) <= alignof(tCriticalSectionStorage));
 
-// A short spin before sleeping: registry operations are brief, so a waiter
-// usually gets the lock without a kernel transition. Measured only under
-// Wine, where eight threads on a mix of set look-ups and insertions showed
-// no difference between counts from 0 to 4000 (bench/README.md), so the
-// count stays as it was until it can be measured on Windows itself.
-constexpr DWORD kSpinCount = 1500;
+// The critical section's own spin, inside EnterCriticalSection. A thread
+// reaches that call only after it has waited as platform/lock_spin.h says,
+// trying with TryEnterCriticalSection, which never queues it among the
+// critical section's waiters; so it blocks there at once. Under Wine the
+// critical section's own spin made no difference for any count from 0 to
+// 16000, eight threads reaching about 0.25 of one thread's throughput:
+// once a thread waits inside EnterCriticalSection, the others queue behind
+// it. Waiting in front of the call took that to 0.5-0.9
+// (bench/README.md, "Registry lock under contention").
+constexpr DWORD kSpinCount = 0;
 
 tCriticalSectionCreationHook gCreationHook = nullptr;
 
-CRITICAL_SECTION* asSystem(tCriticalSectionStorage& storage) {
+CRITICAL_SECTION* lockIn(tCriticalSectionStorage& storage) {
   return reinterpret_cast<CRITICAL_SECTION*>(storage.bytes);
 }
 
@@ -36,7 +41,7 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
   // InitializeCriticalSection; this form reports the same condition as a
   // FALSE result with a memory error instead, which needs no structured
   // exception handling.
-  if (InitializeCriticalSectionAndSpinCount(asSystem(storage), kSpinCount) != FALSE) {
+  if (InitializeCriticalSectionAndSpinCount(lockIn(storage), kSpinCount) != FALSE) {
     return tLockCreation::kCreated;
   }
   const DWORD error = GetLastError();
@@ -49,15 +54,22 @@ tLockCreation createCriticalSection(tCriticalSectionStorage& storage) {
 }
 
 void deleteCriticalSection(tCriticalSectionStorage& storage) {
-  DeleteCriticalSection(asSystem(storage));
+  DeleteCriticalSection(lockIn(storage));
 }
 
 void enterCriticalSection(tCriticalSectionStorage& storage) {
-  EnterCriticalSection(asSystem(storage));
+  CRITICAL_SECTION* lock = lockIn(storage);
+  // Also the holder's own re-entry.
+  if (TryEnterCriticalSection(lock) != FALSE) return;
+  if (takeBeforeBlocking([&] { return TryEnterCriticalSection(lock) != FALSE; },
+                         [] { SwitchToThread(); })) {
+    return;
+  }
+  EnterCriticalSection(lock);
 }
 
 void leaveCriticalSection(tCriticalSectionStorage& storage) {
-  LeaveCriticalSection(asSystem(storage));
+  LeaveCriticalSection(lockIn(storage));
 }
 
 }  // namespace nDORVANE100::platform
