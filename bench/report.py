@@ -73,6 +73,7 @@ TARGETS = {
     "runtime.forward_module": ("difference", 5.0, None),
     "runtime.forward_tls": ("difference", 5.0, None),
     "runtime.forward_none": ("time", 200.0, None),
+    "runtime.by_file_name": ("throughput", 1.5, None),
     "mutexes.uncontended": ("ratio", 1.5, None),
     "mutexes.uncontended_try": ("ratio", 0.9, 0),
     "mutexes.ping_pong": ("ratio", 1.5, None),

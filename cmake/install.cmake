@@ -13,7 +13,8 @@
 #            share/doc/dorvaneu/ (README.md, CHANGELOG.md, LICENSE,
 #            docs/reference.md, docs/reliability.md, the benchmark plots
 #            bench/results/*.svg, examples/host/*, hostkit/*, standin/*,
-#            src/host/runtime_interface.h)
+#            src/host/runtime_interface.h with the list it is made from,
+#            src/host/runtime_functions.h)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -63,7 +64,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dorvaneu.pc
 # says how): every file of examples/; hostkit/, the host-side helpers it is
 # built on; and the stand-in runtime, a test double of the runtime's memory
 # manager (standin/, with the library's declarations of the runtime
-# functions, src/host/runtime_interface.h, that it is compiled against). Each
+# functions, src/host/runtime_interface.h, that it is compiled against, and
+# the list of those functions they are made from, runtime_functions.h). Each
 # keeps its place relative to the top of the source tree, below
 # share/doc/dorvaneu: a path that the README, the reference or the header
 # names, such as docs/reference.md or examples/host, is then the same in the
@@ -72,7 +74,7 @@ file(GLOB_RECURSE DORVANEU_EXAMPLE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_
   ${PROJECT_SOURCE_DIR}/examples/*
   ${PROJECT_SOURCE_DIR}/hostkit/*
   ${PROJECT_SOURCE_DIR}/standin/*)
-list(APPEND DORVANEU_EXAMPLE_SOURCES src/host/runtime_interface.h)
+list(APPEND DORVANEU_EXAMPLE_SOURCES src/host/runtime_interface.h src/host/runtime_functions.h)
 set(DORVANEU_INSTALLED_DOCUMENTS README.md CHANGELOG.md LICENSE docs/reference.md
   docs/reliability.md ${DORVANEU_EXAMPLE_SOURCES})
 # The README shows the plots of the latest full benchmark runs.

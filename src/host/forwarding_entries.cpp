@@ -21,50 +21,17 @@ tFunction resolved(tRuntimeFunction which) {
 }  // namespace nDORVANE100
 
 using nDORVANE100::resolved;
-using nDORVANE100::ZkHandle;
+
+// Each entry returns what its function returns (a void call passes on as a
+// void result). `name` is a function's name and `arguments` a parenthesised
+// argument list, so neither may be put in parentheses of its own.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define DORVANEU_FORWARDING_ENTRY(name, result, parameters, arguments) \
+  result name parameters { return resolved<decltype(&name)>(nDORVANE100::k##name) arguments; }
+// NOLINTEND(bugprone-macro-parentheses)
 
 extern "C" {
-
-ZkHandle ZkAllocHandle(uint64_t byteCount) {
-  return resolved<decltype(&ZkAllocHandle)>(nDORVANE100::kZkAllocHandle)(byteCount);
-}
-
-int32_t ZkCharCount(const char* text) {
-  return resolved<decltype(&ZkCharCount)>(nDORVANE100::kZkCharCount)(text);
-}
-
-int32_t ZkResizeArray(int32_t elementTypeCode, int32_t dimensionCount, ZkHandle* handleVariable,
-                      int64_t elementCount) {
-  return resolved<decltype(&ZkResizeArray)>(nDORVANE100::kZkResizeArray)(
-      elementTypeCode, dimensionCount, handleVariable, elementCount);
-}
-
-void ZkCopyBytes(const void* source, void* destination, uint64_t byteCount) {
-  resolved<decltype(&ZkCopyBytes)>(nDORVANE100::kZkCopyBytes)(source, destination, byteCount);
-}
-
-int32_t ZkResizeHandle(ZkHandle handle, uint64_t byteCount) {
-  return resolved<decltype(&ZkResizeHandle)>(nDORVANE100::kZkResizeHandle)(handle, byteCount);
-}
-
-void ZkFreeHandle(ZkHandle handle) {
-  resolved<decltype(&ZkFreeHandle)>(nDORVANE100::kZkFreeHandle)(handle);
-}
-
-void ZkZeroBytes(void* destination, uint64_t byteCount) {
-  resolved<decltype(&ZkZeroBytes)>(nDORVANE100::kZkZeroBytes)(destination, byteCount);
-}
-
-int32_t ZkCompareChars(const char* left, const char* right) {
-  return resolved<decltype(&ZkCompareChars)>(nDORVANE100::kZkCompareChars)(left, right);
-}
-
-uint64_t ZkHandleSize(ZkHandle handle) {
-  return resolved<decltype(&ZkHandleSize)>(nDORVANE100::kZkHandleSize)(handle);
-}
-
-void ZkLowerCase(char* text, uint64_t byteCount) {
-  resolved<decltype(&ZkLowerCase)>(nDORVANE100::kZkLowerCase)(text, byteCount);
-}
-
+DORVANEU_RUNTIME_FUNCTIONS(DORVANEU_FORWARDING_ENTRY)
 }  // extern "C"
+
+#undef DORVANEU_FORWARDING_ENTRY

@@ -2,10 +2,9 @@
 
 namespace nDORVANE100 {
 
+#define DORVANEU_RUNTIME_FUNCTION_RECORD(name, result, parameters, arguments) {{}, #name},
 constinit tFunctionRecord gRuntimeFunctionRecords[kRuntimeFunctionCount] = {
-    {{}, "ZkAllocHandle"},  {{}, "ZkCharCount"},  {{}, "ZkResizeArray"}, {{}, "ZkCopyBytes"},
-    {{}, "ZkResizeHandle"}, {{}, "ZkFreeHandle"}, {{}, "ZkZeroBytes"},   {{}, "ZkCompareChars"},
-    {{}, "ZkHandleSize"},   {{}, "ZkLowerCase"},
-};
+    DORVANEU_RUNTIME_FUNCTIONS(DORVANEU_RUNTIME_FUNCTION_RECORD)};
+#undef DORVANEU_RUNTIME_FUNCTION_RECORD
 
 }  // namespace nDORVANE100

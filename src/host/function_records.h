@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/runtime_functions.h"
+
 namespace nDORVANE100 {
 
 inline constexpr size_t kSlotsPerRecord = 8;
@@ -29,20 +31,13 @@ struct tFunctionRecord {
   char name[24];  // the exported name, NUL-terminated
 };
 
-// The records of the ten runtime functions, in this order.
+// The records of the ten runtime functions, one index per function in the
+// order of DORVANEU_RUNTIME_FUNCTIONS (kZkAllocHandle, kZkCharCount, ...).
+#define DORVANEU_RUNTIME_FUNCTION_INDEX(name, result, parameters, arguments) k##name,
 enum tRuntimeFunction : size_t {
-  kZkAllocHandle,
-  kZkCharCount,
-  kZkResizeArray,
-  kZkCopyBytes,
-  kZkResizeHandle,
-  kZkFreeHandle,
-  kZkZeroBytes,
-  kZkCompareChars,
-  kZkHandleSize,
-  kZkLowerCase,
-  kRuntimeFunctionCount
+  DORVANEU_RUNTIME_FUNCTIONS(DORVANEU_RUNTIME_FUNCTION_INDEX) kRuntimeFunctionCount
 };
+#undef DORVANEU_RUNTIME_FUNCTION_INDEX
 
 extern tFunctionRecord gRuntimeFunctionRecords[kRuntimeFunctionCount];
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "host/runtime_functions.h"
+
 namespace nDORVANE100 {
 
 // A runtime handle of any kind: the address of a master pointer holding the
@@ -24,31 +26,26 @@ inline constexpr int32_t kZkTypeU32 = 7;
 
 }  // namespace nDORVANE100
 
+// The functions, as DORVANEU_RUNTIME_FUNCTIONS lists them:
+//  ZkAllocHandle(byteCount): a new handle whose block holds at least
+//    `byteCount` zero bytes; null when the runtime has no memory.
+//  ZkCharCount(text): the length in bytes of a NUL-terminated text.
+//  ZkResizeArray(elementTypeCode, dimensionCount, handleVariable,
+//    elementCount): resizes the array held in `*handleVariable` to room for a
+//    32-bit count and `elementCount` elements from byte 4 on (the count itself
+//    is the caller's to write); 0 on success.
+//  ZkCopyBytes(source, destination, byteCount): copies `byteCount` bytes; no
+//    result.
+//  ZkResizeHandle(handle, byteCount): resizes the block to at least
+//    `byteCount` bytes; 0 on success.
+//  ZkFreeHandle(handle): releases handle and block; never called with null.
+//  ZkZeroBytes, ZkCompareChars, ZkHandleSize, ZkLowerCase: bound by the
+//    library like the others, never called by it.
 extern "C" {
 
-// Called by the library.
-
-// A new handle whose block holds at least `byteCount` zero bytes; null when
-// the runtime has no memory.
-nDORVANE100::ZkHandle ZkAllocHandle(uint64_t byteCount);
-// The length in bytes of a NUL-terminated text.
-int32_t ZkCharCount(const char* text);
-// Resizes the array held in `*handleVariable` to room for a 32-bit count and
-// `elementCount` elements from byte 4 on (the count itself is the caller's to
-// write). 0 on success.
-int32_t ZkResizeArray(int32_t elementTypeCode, int32_t dimensionCount,
-                      nDORVANE100::ZkHandle* handleVariable, int64_t elementCount);
-// Copies `byteCount` bytes; no result.
-void ZkCopyBytes(const void* source, void* destination, uint64_t byteCount);
-// Resizes the block to at least `byteCount` bytes; 0 on success.
-int32_t ZkResizeHandle(nDORVANE100::ZkHandle handle, uint64_t byteCount);
-// Releases handle and block; never called with null.
-void ZkFreeHandle(nDORVANE100::ZkHandle handle);
-
-// Bound by the library like the others, never called by it.
-void ZkZeroBytes(void* destination, uint64_t byteCount);
-int32_t ZkCompareChars(const char* left, const char* right);
-uint64_t ZkHandleSize(nDORVANE100::ZkHandle handle);
-void ZkLowerCase(char* text, uint64_t byteCount);
+#define DORVANEU_DECLARE_RUNTIME_FUNCTION(name, result, parameters, arguments) \
+  result name parameters;
+DORVANEU_RUNTIME_FUNCTIONS(DORVANEU_DECLARE_RUNTIME_FUNCTION)
+#undef DORVANEU_DECLARE_RUNTIME_FUNCTION
 
 }  // extern "C"

@@ -1,93 +1,129 @@
 #include "host/runtime_locator.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/module.h"
 
 namespace nDORVANE100 {
+
+constinit std::atomic<uintptr_t> gExecutableRuntime{kExecutableNotAsked};
+
 namespace {
 
-// Whether the main executable is the runtime: fixed for the life of the
-// process (the executable is never unloaded and its exports never change),
-// so it is asked once. 0: not asked yet; a race asks twice and stores the
-// same answer.
-enum : int { kNotAsked = 0, kExecutableServes = 1, kExecutableDoesNot = 2 };
-constinit std::atomic<int> gExecutableAnswer{kNotAsked};
+// The search by file name walks the loader's list, and the loader takes its
+// list lock exclusively for that walk: made on every call, it would make the
+// threads that call at once queue behind each other. So the module that a
+// search finds under the first file name is remembered with its load
+// identity and stamp (platform::moduleLoadIdentity, platform::moduleStamp),
+// and every later call checks, without any lock and without writing
+// anything, that the module loaded at its handle is still that load with that
+// stamp (platform::moduleStampOfLoad). Then it is still the answer of a new search, exactly:
+//  - it is still loaded, so it is never called after its unload (an unloaded
+//    module has no load identity; one loaded in its place has another
+//    identity or another stamp, and the search is made again);
+//  - nothing loaded since can come before it: the loader adds every module
+//    at the end of its list, after the remembered one.
+// What the check cannot see: the module unloaded and, before the next
+// runtime call, another module of the same stamp (another copy of the same
+// build) loaded at its handle under a record the loader reuses. That module
+// is used in its place until it is unloaded, although a search might answer
+// another one.
+//
+// A module found under the second file name is not remembered: a module
+// loaded later under the first name would take its place, and that can only
+// be seen in the loader's list. With such a runtime every call searches.
+//
+// The remembered answer is a small sequence lock. `sequence` is even at rest
+// and odd while one thread rewrites the answer. Only the thread whose
+// compare-and-swap moved `sequence` from the even value it saw to the next,
+// odd, value writes: module, load and stamp (each a release store), then the
+// next even value (release). A reader loads the sequence (acquire), the three
+// words (acquire), then the sequence again (relaxed), and takes the words
+// only when both loads give the same even value: had a writer stored any of
+// the words it read, that writer's claim happened before the store, and so
+// before the second load, which would then see an odd or a later value. A
+// call that finds the answer current only reads; the answer is written only
+// when a search is made again.
+struct tRememberedAnswer {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<uintptr_t> module{0};  // 0: nothing remembered
+  std::atomic<uintptr_t> load{0};
+  std::atomic<uint32_t> stamp{0};
+};
+constinit tRememberedAnswer gRemembered;
 
-bool executableServes(void* executable) {
+// Asks the executable once; whether it is the runtime.
+bool executableServes() {
   // Relaxed: the answer is one word and publishes nothing else.
-  int answer = gExecutableAnswer.load(std::memory_order_relaxed);
-  if (answer == kNotAsked) {
+  uintptr_t answer = gExecutableRuntime.load(std::memory_order_relaxed);
+  if (answer == kExecutableNotAsked) {
+    void* executable = platform::mainExecutable();
     const bool serves = platform::findModuleSymbol(executable, "gZKRTVersion") != nullptr ||
                         platform::findModuleSymbol(executable, "ZkAllocZoneHandle") != nullptr;
-    answer = serves ? kExecutableServes : kExecutableDoesNot;
-    gExecutableAnswer.store(answer, std::memory_order_relaxed);
+    answer = serves ? reinterpret_cast<uintptr_t>(executable) : kExecutableNotTheRuntime;
+    gExecutableRuntime.store(answer, std::memory_order_relaxed);
   }
-  return answer == kExecutableServes;
+  return answer != kExecutableNotTheRuntime;
 }
 
-// The last search by file name, with the module list generation it was made
-// under (platform::moduleListGeneration). While the generation is unchanged,
-// no module has been loaded or unloaded since, so the answer is still what a
-// new search would give, and its module is still loaded.
-//
-// A small sequence lock. `generation` is 0 before the first answer and
-// kWriting while one thread rewrites the pair. Only the thread whose
-// compare-and-swap moved `generation` from the value it saw to kWriting
-// writes: the module, then the generation its search was made under (both
-// release). A reader loads the generation (acquire), the module (acquire),
-// then the generation again, and takes the module only when both loads give
-// the current generation: had a writer stored that module, its claim would
-// precede the module store, and the second load would see kWriting or a
-// later value. Two answers stored under one generation are the same answer.
-// Written only when a search is made again; a call that finds the answer
-// current only reads.
-constexpr uint64_t kWriting = ~uint64_t{0};
-struct tSearchAnswer {
-  std::atomic<uint64_t> generation{0};
-  std::atomic<uintptr_t> module{0};
-};
-constinit tSearchAnswer gLastSearch;
-
-void* searchByFileName() {
-  for (const char* fileName : platform::kRuntimeModuleFileNames) {
-    if (void* module = platform::findLoadedModule(fileName)) return module;
+void remember(uint64_t seen, void* module, uint32_t stamp) {
+  const uintptr_t load = platform::moduleLoadIdentity(module);
+  // The platform cannot tell loads apart (Windows), or a writer is at work.
+  if (load == 0 || (seen & 1) != 0) return;
+  // Relaxed claim: the release stores below order it before themselves for
+  // any reader that sees one of them. A thread that lost the race uses its
+  // own answer for this call and leaves the answer to the winner.
+  if (!gRemembered.sequence.compare_exchange_strong(seen, seen + 1, std::memory_order_relaxed,
+                                                    std::memory_order_relaxed)) {
+    return;
   }
-  return nullptr;
+  gRemembered.module.store(reinterpret_cast<uintptr_t>(module), std::memory_order_release);
+  gRemembered.load.store(load, std::memory_order_release);
+  gRemembered.stamp.store(stamp, std::memory_order_release);
+  gRemembered.sequence.store(seen + 2, std::memory_order_release);
 }
 
-void* runtimeModuleByFileName() {
-  const uint64_t current = platform::moduleListGeneration();
-  if (current == 0) return searchByFileName();  // the platform cannot tell
-
-  uint64_t seen = gLastSearch.generation.load(std::memory_order_acquire);
-  if (seen == current) {
-    const uintptr_t module = gLastSearch.module.load(std::memory_order_acquire);
-    if (gLastSearch.generation.load(std::memory_order_relaxed) == current) {
-      return reinterpret_cast<void*>(module);
-    }
+// The search itself, under the loader's list lock. A search that finds
+// nothing ends the process; only a module is remembered.
+tRuntime searchByFileName(uint64_t seen) {
+  for (size_t name = 0; name < std::size(platform::kRuntimeModuleFileNames); ++name) {
+    void* module = platform::findLoadedModule(platform::kRuntimeModuleFileNames[name]);
+    if (module == nullptr) continue;
+    const uint32_t stamp = platform::moduleStamp(module);
+    if (name == 0) remember(seen, module, stamp);
+    return {module, stamp};
   }
-
-  // A search that found nothing ends the process; only a module is kept.
-  // Relaxed claim: the release store of the module orders it before.
-  void* found = searchByFileName();
-  if (found != nullptr && seen != kWriting &&
-      gLastSearch.generation.compare_exchange_strong(seen, kWriting, std::memory_order_relaxed,
-                                                     std::memory_order_relaxed)) {
-    gLastSearch.module.store(reinterpret_cast<uintptr_t>(found), std::memory_order_release);
-    gLastSearch.generation.store(current, std::memory_order_release);
-  }
-  // A thread that lost the race uses its own answer for this call.
-  return found;
+  return {};
 }
 
 }  // namespace
 
-void* searchUnsetRuntimeModule() noexcept {
-  void* executable = platform::mainExecutable();
-  if (executableServes(executable)) return executable;
-  return runtimeModuleByFileName();
+tRuntime searchUnsetRuntime() noexcept {
+  if (executableServes()) {
+    void* executable = reinterpret_cast<void*>(gExecutableRuntime.load(std::memory_order_relaxed));
+    return {executable, platform::moduleStamp(executable)};
+  }
+  // The reader's side of the sequence lock: acquire on the sequence and on
+  // the three words, then the sequence again.
+  const uint64_t seen = gRemembered.sequence.load(std::memory_order_acquire);
+  const uintptr_t module = gRemembered.module.load(std::memory_order_acquire);
+  const uintptr_t load = gRemembered.load.load(std::memory_order_acquire);
+  const uint32_t stamp = gRemembered.stamp.load(std::memory_order_acquire);
+  const bool steady =
+      (seen & 1) == 0 && gRemembered.sequence.load(std::memory_order_relaxed) == seen;
+  if (steady && module != 0) {
+    void* remembered = reinterpret_cast<void*>(module);
+    // The stamp is read from the module's headers only once the same load is
+    // known to be mapped there.
+    uint32_t now = 0;
+    if (platform::moduleStampOfLoad(remembered, load, &now) && now == stamp) {
+      return {remembered, now};
+    }
+  }
+  return searchByFileName(seen);
 }
 
 }  // namespace nDORVANE100

@@ -7,7 +7,6 @@
 #include "host/binding_cache.h"
 #include "host/function_records.h"
 #include "host/runtime_locator.h"
-#include "platform/module.h"
 
 namespace nDORVANE100 {
 
@@ -27,15 +26,14 @@ namespace nDORVANE100 {
 // entry: a call whose module already has its slot costs the module's
 // location, its stamp and a read of the slots.
 inline void* resolveRuntimeFunction(tFunctionRecord& record) noexcept {
-  void* located = locateRuntimeModule();
-  if (located == nullptr) stopWithoutRuntime();
-  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(located));
-  const uint32_t stamp = platform::moduleStamp(located);
-  const tBinding cached = servingSlot(record, module, stamp);
+  const tRuntime runtime = locateRuntime();
+  if (runtime.module == nullptr) stopWithoutRuntime();
+  const auto module = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(runtime.module));
+  const tBinding cached = servingSlot(record, module, runtime.stamp);
   if (cached.served && cached.function != 0) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(cached.function));
   }
-  return bindRuntimeFunction(record, module, stamp);
+  return bindRuntimeFunction(record, module, runtime.stamp);
 }
 
 // The three messages, for a record's name (`buffer` of at least

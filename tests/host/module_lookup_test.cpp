@@ -1,7 +1,7 @@
 // The module look-up on Linux: a name is found in the module's own dynamic
 // symbol table, through whichever hash table the module carries, and only
 // where the module itself defines it; unloaded modules are never followed;
-// the module list generation moves with every load and unload.
+// a load identity names one load of one module.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -116,18 +116,20 @@ TEST(ModuleLookupTest, UnloadedModuleIsNeitherListedNorSearched) {
   EXPECT_EQ(platform::findModuleSymbol(nullptr, "ZkCharCount"), nullptr);
 }
 
-TEST(ModuleLookupTest, GenerationMovesWithEveryLoadAndUnloadOnly) {
-  const uint64_t before = platform::moduleListGeneration();
-  ASSERT_NE(before, 0u);
-  EXPECT_EQ(platform::moduleListGeneration(), before);
-  auto copy = std::make_unique<RuntimeCopy>("zkrt_fleet_6");
-  const uint64_t loaded = platform::moduleListGeneration();
-  EXPECT_NE(loaded, before);
-  EXPECT_EQ(platform::moduleListGeneration(), loaded);
-  copy.reset();
-  const uint64_t unloaded = platform::moduleListGeneration();
-  EXPECT_NE(unloaded, loaded);
-  EXPECT_NE(unloaded, before);
+TEST(ModuleLookupTest, LoadIdentityNamesEachLoadWhileItLasts) {
+  auto first = std::make_unique<RuntimeCopy>("zkrt_fleet_6");
+  RuntimeCopy second("zkrt_fleet_7");
+  const uintptr_t identity = platform::moduleLoadIdentity(first->handle());
+  ASSERT_NE(identity, 0u);
+  EXPECT_EQ(platform::moduleLoadIdentity(first->handle()), identity);
+  EXPECT_NE(platform::moduleLoadIdentity(second.handle()), 0u);
+  EXPECT_NE(platform::moduleLoadIdentity(second.handle()), identity);
+  // A handle is the start of a module's mapping; an address inside it is none.
+  EXPECT_EQ(platform::moduleLoadIdentity(first->symbol("ZkCharCount")), 0u);
+  void* handle = first->handle();
+  first.reset();
+  EXPECT_EQ(platform::moduleLoadIdentity(handle), 0u);
+  EXPECT_EQ(platform::moduleLoadIdentity(nullptr), 0u);
 }
 
 TEST(ModuleLookupTest, StampOfAModuleIsItsBuildIdEveryTime) {

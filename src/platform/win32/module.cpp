@@ -39,9 +39,13 @@ bool isModuleLoaded(tModule module) noexcept {
   return GetModuleFileNameA(static_cast<HMODULE>(module), fileName, kFileNameRoom) != 0;
 }
 
-// The loader keeps no count of its changes that could be read cheaply, so
-// every search by name is made afresh.
-uint64_t moduleListGeneration() noexcept { return 0; }
+// The loader's records cannot be read without its lock, so a module found by
+// its name is never remembered: every search by name is made afresh.
+uintptr_t moduleLoadIdentity(tModule /*module*/) noexcept { return 0; }
+
+bool moduleStampOfLoad(tModule /*module*/, uintptr_t /*load*/, uint32_t* /*stamp*/) noexcept {
+  return false;
+}
 
 uint32_t moduleStamp(tModule module) noexcept {
   const auto* image = static_cast<const unsigned char*>(module);

@@ -18,12 +18,24 @@
 // undefined, so with these two functions defined here the runtime's version
 // and the POSIX-thread layer it needs stay out of the DLL. What this one
 // takes, it gives back:
-//  - one TLS index, taken on the first read of a variable and freed by
-//    releaseThreadVariables when FreeLibrary unloads the module;
+//  - one TLS index, taken on the first read of a variable or the first end
+//    of a thread, whichever comes first, and freed by releaseThreadVariables
+//    when FreeLibrary unloads the module;
 //  - per thread, one record of that thread's copies (heap blocks), freed when
 //    the thread ends (the TLS callback below), and the records of threads
 //    still running freed at that unload.
 // No handle, event or thread of its own.
+//
+// A thread may read a variable after the TLS callback has seen it end: the
+// system notifies the modules of an ending thread one after the other, in
+// the reverse order of their initialisation, so a module initialised before
+// this one is notified after it, and may call the library (which may throw)
+// from its own notification. Such a record is made as a late one (the
+// callback leaves a mark in the thread's slot that tells it apart), and the
+// records of late threads that have ended since are freed whenever a
+// thread's end is seen or a late record is made; those of threads still
+// running at the unload go with the others. So each ended thread leaves at
+// most one record behind, and only until the next thread ends.
 //
 // When the heap or the TLS indexes are exhausted, a variable cannot be made
 // and there is no way to tell the compiled code so: the process ends, as it
@@ -52,37 +64,50 @@ struct tVariableDescription {
 // One thread's copies: copies[i] is the thread's copy of variable i + 1, or
 // null until the thread first reads it. Only the owning thread reads or
 // changes `capacity` and `copies` while the module is loaded; `previous` and
-// `next` link every record into gThreads and are guarded by gLock.
+// `next` link every record into gThreads or, for a late record, into
+// gLateThreads, and are guarded by gLock. `threadId` is the owning thread's,
+// by which a late record is known to be free once that thread has ended.
 struct tThreadRecord {
   tThreadRecord* previous;
   tThreadRecord* next;
   std::uintptr_t capacity;
   void** copies;
+  DWORD threadId;
 };
 
-// Guards gThreads, gVariableCount and the taking of gTlsIndex. A slim
-// reader/writer lock needs no creation and holds no system resource, so it
-// is usable from the first read of a variable on and leaves nothing behind.
+// Guards gThreads, gLateThreads, gVariableCount and the taking of gTlsIndex.
+// A slim reader/writer lock needs no creation and holds no system resource,
+// so it is usable from the first read of a variable on and leaves nothing
+// behind.
 SRWLOCK gLock = SRWLOCK_INIT;
 tThreadRecord* gThreads = nullptr;
+// Written under gLock; read without it (relaxed) only to skip taking the
+// lock when there is nothing to reclaim: a record added meanwhile is
+// reclaimed at a later thread's end.
+std::atomic<tThreadRecord*> gLateThreads{nullptr};
 std::uintptr_t gVariableCount = 0;
+
+// What the TLS callback leaves in the slot of a thread it has seen end: a
+// record made for that thread after it is a late one.
+char gEndedThreadMark = 0;
+void* const kEndedThread = &gEndedThreadMark;
 // The TLS index whose slot holds each thread's record, or TLS_OUT_OF_INDEXES
 // while none is taken. Taken under gLock, cleared at the unload (when no
 // other thread runs code of the module); read without the lock on every
 // access.
 std::atomic<DWORD> gTlsIndex{TLS_OUT_OF_INDEXES};
 
-class tLockGuard {
+class tThreadRecordsGuard {
  public:
-  tLockGuard() noexcept { AcquireSRWLockExclusive(&gLock); }
-  ~tLockGuard() { ReleaseSRWLockExclusive(&gLock); }
-  tLockGuard(const tLockGuard&) = delete;
-  tLockGuard& operator=(const tLockGuard&) = delete;
+  tThreadRecordsGuard() noexcept { AcquireSRWLockExclusive(&gLock); }
+  ~tThreadRecordsGuard() { ReleaseSRWLockExclusive(&gLock); }
+  tThreadRecordsGuard(const tThreadRecordsGuard&) = delete;
+  tThreadRecordsGuard& operator=(const tThreadRecordsGuard&) = delete;
 };
 
 std::uintptr_t numberVariable(tVariableDescription& variable) noexcept {
   std::atomic_ref<std::uintptr_t> index(variable.index);
-  const tLockGuard guard;
+  const tThreadRecordsGuard guard;
   if (index.load(std::memory_order_relaxed) == 0) {
     // Release: pairs with the acquire load in __emutls_get_address; the
     // number is all it publishes, and the lock makes it unique.
@@ -91,29 +116,36 @@ std::uintptr_t numberVariable(tVariableDescription& variable) noexcept {
   return index.load(std::memory_order_relaxed);
 }
 
-DWORD openTlsIndex() noexcept {
-  const tLockGuard guard;
+// The TLS index, taken now if none is; TLS_OUT_OF_INDEXES when the process
+// has none left.
+DWORD tryOpenTlsIndex() noexcept {
+  const tThreadRecordsGuard guard;
   DWORD tls = gTlsIndex.load(std::memory_order_relaxed);
   if (tls == TLS_OUT_OF_INDEXES) {
     tls = TlsAlloc();
-    if (tls == TLS_OUT_OF_INDEXES) std::abort();
     // Release: pairs with the acquire loads; the index is all it publishes.
-    gTlsIndex.store(tls, std::memory_order_release);
+    if (tls != TLS_OUT_OF_INDEXES) gTlsIndex.store(tls, std::memory_order_release);
   }
   return tls;
 }
 
-tThreadRecord* addThread(DWORD tls) noexcept {
-  auto* thread = static_cast<tThreadRecord*>(std::calloc(1, sizeof(tThreadRecord)));
-  if (thread == nullptr) std::abort();
-  {
-    const tLockGuard guard;
-    thread->next = gThreads;
-    if (gThreads != nullptr) gThreads->previous = thread;
-    gThreads = thread;
-  }
-  TlsSetValue(tls, thread);
-  return thread;
+DWORD openTlsIndex() noexcept {
+  const DWORD tls = tryOpenTlsIndex();
+  if (tls == TLS_OUT_OF_INDEXES) std::abort();
+  return tls;
+}
+
+// Both called with gLock held.
+void link(tThreadRecord*& list, tThreadRecord* thread) noexcept {
+  thread->previous = nullptr;
+  thread->next = list;
+  if (list != nullptr) list->previous = thread;
+  list = thread;
+}
+void unlink(tThreadRecord*& list, tThreadRecord* thread) noexcept {
+  if (thread->previous != nullptr) thread->previous->next = thread->next;
+  if (thread->next != nullptr) thread->next->previous = thread->previous;
+  if (list == thread) list = thread->next;
 }
 
 void makeRoom(tThreadRecord& thread, std::uintptr_t index) noexcept {
@@ -151,25 +183,94 @@ void freeThread(tThreadRecord* thread) noexcept {
   std::free(thread);
 }
 
-// A thread that ends while the module is loaded takes its copies with it.
-// The system delivers this although the entry point asks for no thread
+// Frees each record of a list linked through `next`, after the lock is left.
+void freeThreads(tThreadRecord* threads) noexcept {
+  while (threads != nullptr) {
+    tThreadRecord* next = threads->next;
+    freeThread(threads);
+    threads = next;
+  }
+}
+
+// Whether the thread with this id has ended. A thread id is given out again
+// once its thread is gone: a thread running under the same id counts as the
+// old one still running, which only keeps its record a while longer.
+bool hasEnded(DWORD threadId) noexcept {
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+  if (thread == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such thread
+  const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+// Takes the late records of the threads that have ended out of gLateThreads,
+// linked through `next`, for the caller to free once it has left gLock.
+// Called with gLock held.
+tThreadRecord* takeEndedLateThreads() noexcept {
+  tThreadRecord* list = gLateThreads.load(std::memory_order_relaxed);
+  tThreadRecord* ended = nullptr;
+  for (tThreadRecord* thread = list; thread != nullptr;) {
+    tThreadRecord* next = thread->next;
+    if (hasEnded(thread->threadId)) {
+      unlink(list, thread);
+      thread->next = ended;
+      ended = thread;
+    }
+    thread = next;
+  }
+  gLateThreads.store(list, std::memory_order_relaxed);
+  return ended;
+}
+
+// A record for the calling thread, in gThreads, or, once the TLS callback
+// has seen the thread end, in gLateThreads.
+tThreadRecord* addThread(DWORD tls, bool late) noexcept {
+  auto* thread = static_cast<tThreadRecord*>(std::calloc(1, sizeof(tThreadRecord)));
+  if (thread == nullptr) std::abort();
+  thread->threadId = GetCurrentThreadId();
+  tThreadRecord* ended = nullptr;
+  {
+    const tThreadRecordsGuard guard;
+    if (late) {
+      ended = takeEndedLateThreads();
+      tThreadRecord* list = gLateThreads.load(std::memory_order_relaxed);
+      link(list, thread);
+      gLateThreads.store(list, std::memory_order_relaxed);
+    } else {
+      link(gThreads, thread);
+    }
+  }
+  freeThreads(ended);
+  TlsSetValue(tls, thread);
+  return thread;
+}
+
+// A thread that ends while the module is loaded takes its copies with it,
+// and leaves the mark that makes a record made for it later a late one; the
+// late records of threads that have ended since are freed here too. The
+// system delivers this although the entry point asks for no thread
 // notifications: that request fails for a module with a TLS directory, which
 // the C runtime gives every DLL it starts. Were it ever not delivered, the
-// record would still be freed at the unload.
+// records would still be freed at the unload.
 void NTAPI onThreadNotification(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
   if (reason != DLL_THREAD_DETACH) return;
-  const DWORD tls = gTlsIndex.load(std::memory_order_acquire);
+  // The index is taken even for a thread that never read a variable, so that
+  // it can be marked; without one to be had, the thread goes unmarked.
+  DWORD tls = gTlsIndex.load(std::memory_order_acquire);
+  if (tls == TLS_OUT_OF_INDEXES) tls = tryOpenTlsIndex();
   if (tls == TLS_OUT_OF_INDEXES) return;
   auto* thread = static_cast<tThreadRecord*>(TlsGetValue(tls));
-  if (thread == nullptr) return;
-  TlsSetValue(tls, nullptr);
+  TlsSetValue(tls, kEndedThread);
+  if (thread == kEndedThread) thread = nullptr;
+  if (thread == nullptr && gLateThreads.load(std::memory_order_relaxed) == nullptr) return;
+  tThreadRecord* ended = nullptr;
   {
-    const tLockGuard guard;
-    if (thread->previous != nullptr) thread->previous->next = thread->next;
-    if (thread->next != nullptr) thread->next->previous = thread->previous;
-    if (gThreads == thread) gThreads = thread->next;
+    const tThreadRecordsGuard guard;
+    if (thread != nullptr) unlink(gThreads, thread);
+    ended = takeEndedLateThreads();
   }
-  freeThread(thread);
+  if (thread != nullptr) freeThread(thread);
+  freeThreads(ended);
 }
 
 }  // namespace
@@ -193,8 +294,9 @@ void* __emutls_get_address(tVariableDescription* variable) {
   if (index == 0) index = numberVariable(*variable);
   DWORD tls = gTlsIndex.load(std::memory_order_acquire);
   if (tls == TLS_OUT_OF_INDEXES) tls = openTlsIndex();
-  auto* thread = static_cast<tThreadRecord*>(TlsGetValue(tls));
-  if (thread == nullptr) thread = addThread(tls);
+  void* value = TlsGetValue(tls);
+  auto* thread = static_cast<tThreadRecord*>(value);
+  if (value == nullptr || value == kEndedThread) thread = addThread(tls, value == kEndedThread);
   if (index > thread->capacity) makeRoom(*thread, index);
   void*& copy = thread->copies[index - 1];
   if (copy == nullptr) copy = newCopy(*variable);
@@ -221,16 +323,15 @@ namespace nDORVANE100::platform {
 
 void releaseThreadVariables() noexcept {
   tThreadRecord* threads = nullptr;
+  tThreadRecord* lateThreads = nullptr;
   {
-    const tLockGuard guard;
+    const tThreadRecordsGuard guard;
     threads = gThreads;
     gThreads = nullptr;
+    lateThreads = gLateThreads.exchange(nullptr, std::memory_order_relaxed);
   }
-  while (threads != nullptr) {
-    tThreadRecord* next = threads->next;
-    freeThread(threads);
-    threads = next;
-  }
+  freeThreads(threads);
+  freeThreads(lateThreads);
   // Freeing the index also clears its slot in every thread.
   const DWORD tls = gTlsIndex.exchange(TLS_OUT_OF_INDEXES, std::memory_order_acq_rel);
   if (tls != TLS_OUT_OF_INDEXES) TlsFree(tls);

@@ -1,0 +1,213 @@
+// The runtime binding against glibc's loader: a runtime found by its file
+// name is called while another thread holds the loader's list lock; a
+// runtime named by SetZKRTModule is used in whatever link namespace it is
+// mapped; two builds without a build-id note, loaded one after the other at
+// one address, each get their own functions; a runtime loaded again under its
+// file name is used from the next call. No test here leaves a runtime module
+// loaded.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "binding_fixture.h"
+#include "host/runtime_interface.h"
+#include "host/runtime_locator.h"
+#include "platform/module.h"
+
+namespace dorvaneu_test {
+namespace {
+
+namespace platform = nDORVANE100::platform;
+
+class LinuxBindingTest : public BindingTest {};
+
+// The bytes from the start of the image of the module holding `inside` to
+// the end of its last segment.
+ptrdiff_t imageSize(const void* inside) {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+  if (!dorvaneu_hostkit::moduleImageRange(inside, begin, end)) return -1;
+  return static_cast<const char*>(end) - static_cast<const char*>(begin);
+}
+
+// A module loaded from a path of the test's choosing, unloaded when
+// destroyed.
+class LoadedFromPath {
+ public:
+  explicit LoadedFromPath(const std::string& path) {
+    std::string error;
+    module_ = dorvaneu_hostkit::loadModule(path, error);
+    if (module_ == nullptr) ADD_FAILURE() << "cannot load " << path << ": " << error;
+  }
+  ~LoadedFromPath() {
+    if (module_ != nullptr) dorvaneu_hostkit::unloadModule(module_);
+  }
+  LoadedFromPath(const LoadedFromPath&) = delete;
+  LoadedFromPath& operator=(const LoadedFromPath&) = delete;
+
+  bool loaded() const { return module_ != nullptr; }
+  void* handle() const { return dorvaneu_hostkit::moduleBase(module_, "ZkCharCount"); }
+  int64_t calls(zkrtFunction function) const {
+    auto callCount = reinterpret_cast<int64_t (*)(int32_t)>(
+        dorvaneu_hostkit::moduleSymbol(module_, "zkrtCallCount"));
+    return callCount != nullptr ? callCount(function) : -1;
+  }
+
+ private:
+  void* module_ = nullptr;
+};
+
+TEST_F(LinuxBindingTest, RuntimeFoundByFileNameIsCalledWhileTheLoaderHoldsItsListLock) {
+  RuntimeCopy runtime("zkrt");
+  // The first call searches the loader's list, under its lock, and keeps the
+  // answer; the calls after it must not need the lock.
+  ASSERT_EQ(ZkCharCount("warm"), 4);
+
+  struct tHold {
+    std::atomic<bool> holding{false};
+    std::atomic<bool> called{false};
+    std::atomic<bool> calledWhileHeld{false};
+  } hold;
+  // dl_iterate_phdr holds the list lock for as long as its callback runs; the
+  // callback gives up after a while, so that a call that waits for the lock
+  // fails the test instead of hanging it.
+  std::thread holder([&hold] {
+    dl_iterate_phdr(
+        [](dl_phdr_info*, size_t, void* data) {
+          auto& held = *static_cast<tHold*>(data);
+          held.holding.store(true);
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!held.called.load() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+          }
+          held.calledWhileHeld.store(held.called.load());
+          return 1;
+        },
+        &hold);
+  });
+  while (!hold.holding.load()) std::this_thread::yield();
+  int32_t count = -1;
+  std::thread caller([&] {
+    count = ZkCharCount("no lock");
+    hold.called.store(true);
+  });
+  caller.join();
+  holder.join();
+  EXPECT_TRUE(hold.calledWhileHeld.load()) << "the forwarded call waited for the loader's lock";
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(runtime.calls(kZkrtCharCount), 2);
+}
+
+TEST_F(LinuxBindingTest, RuntimeInAnotherLinkNamespaceIsUsedWhereItIsMapped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime cannot be loaded again in a new link namespace";
+#endif
+  const std::string path = programFolder() + runtimeCopyFile("zkrt_fleet_8");
+  void* library = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  void* function = dlsym(library, "ZkCharCount");
+  Dl_info where{};
+  ASSERT_NE(dladdr(function, &where), 0);
+  void* module = where.dli_fbase;
+
+  EXPECT_TRUE(platform::isModuleLoaded(module));
+  EXPECT_NE(platform::moduleLoadIdentity(module), 0u);
+  EXPECT_EQ(platform::findModuleSymbol(module, "ZkCharCount"), function);
+  // zkrt_fleet_8's build id starts with its version, 18.2 (CMakeLists.txt).
+  EXPECT_EQ(platform::moduleStamp(module), 18u | (2u << 16));
+
+  // Named as the reference prescribes, through the library's own entry; a
+  // runtime the library could not bind there would end the process.
+  auto callCount = reinterpret_cast<int64_t (*)(int32_t)>(dlsym(library, "zkrtCallCount"));
+  ASSERT_NE(callCount, nullptr);
+  SetZKRTModule(module);
+  EXPECT_EXIT(
+      {
+        nDORVANE100::platform::replaceMessageBoxForTesting(&recordFatalMessage);
+        const bool served = ZkCharCount("namespace") == 9 && callCount(kZkrtCharCount) == 1;
+        std::exit(served ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), ::testing::StrEq(""));
+  SetZKRTModule(nullptr);
+
+  dlclose(library);
+  EXPECT_FALSE(platform::isModuleLoaded(module));
+  EXPECT_EQ(platform::moduleLoadIdentity(module), 0u);
+}
+
+TEST_F(LinuxBindingTest, BuildsWithoutANoteSwappedAtOneAddressEachGetTheirOwnFunctions) {
+  // The fixture: two builds whose images are of one size and whose functions
+  // lie at different offsets (CMakeLists.txt).
+  auto record = freshRecord("ZkCharCount");
+  auto first = std::make_unique<RuntimeCopy>("zkrt_swap_a");
+  void* address = first->handle();
+  const ptrdiff_t firstSize = imageSize(first->symbol("ZkCharCount"));
+  ASSERT_EQ(resolveFor(*record, *first), first->symbol("ZkCharCount"));
+  SetZKRTModule(address);
+  ASSERT_EQ(ZkCharCount("first"), 5);
+  const uint32_t firstStamp = platform::moduleStamp(address);
+  const auto firstOffset = reinterpret_cast<uintptr_t>(first->symbol("ZkCharCount")) -
+                           reinterpret_cast<uintptr_t>(address);
+  SetZKRTModule(nullptr);
+  first.reset();
+
+  RuntimeCopy second("zkrt_swap_b");
+  if (second.handle() != address) {
+    GTEST_SKIP() << "the loader placed the second build elsewhere";
+  }
+  ASSERT_EQ(imageSize(second.symbol("ZkCharCount")), firstSize);
+  ASSERT_NE(reinterpret_cast<uintptr_t>(second.symbol("ZkCharCount")) -
+                reinterpret_cast<uintptr_t>(address),
+            firstOffset);
+  EXPECT_NE(platform::moduleStamp(address), firstStamp);
+  EXPECT_EQ(platform::moduleStamp(address), platform::moduleStamp(address));
+  // The cache re-binds its slot for the second build, and the library's own
+  // entry (whose record the first build's call bound) reaches the second
+  // build's function, not the first build's address.
+  ASSERT_EQ(resolveFor(*record, second), second.symbol("ZkCharCount"));
+  SetZKRTModule(address);
+  EXPECT_EQ(ZkCharCount("second"), 6);
+  EXPECT_EQ(second.calls(kZkrtCharCount), 1);
+}
+
+TEST_F(LinuxBindingTest, BuildsWithoutANoteLoadedTogetherHaveStampsOfTheirOwn) {
+  RuntimeCopy first("zkrt_swap_a");
+  RuntimeCopy second("zkrt_swap_b");
+  const uint32_t stamp = platform::moduleStamp(first.handle());
+  EXPECT_NE(platform::moduleStamp(second.handle()), stamp);
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(platform::moduleStamp(first.handle()), stamp) << "read " << read;
+  }
+}
+
+TEST_F(LinuxBindingTest, RuntimeLoadedAgainUnderItsFileNameIsUsedFromTheNextCall) {
+  auto first = std::make_unique<RuntimeCopy>("zkrt");
+  ASSERT_EQ(ZkCharCount("first"), 5);
+  first.reset();
+
+  // Another build under the same file name, from a folder of its own.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dorvaneu-reload-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / runtimeCopyFile("zkrt");
+  std::filesystem::copy_file(programFolder() + runtimeCopyFile("zkrt_fleet_4"), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    LoadedFromPath second(path.string());
+    ASSERT_TRUE(second.loaded());
+    EXPECT_EQ(nDORVANE100::locateRuntimeModule(), second.handle());
+    EXPECT_EQ(ZkCharCount("second"), 6);
+    EXPECT_EQ(second.calls(kZkrtCharCount), 1);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace dorvaneu_test
