@@ -11,6 +11,14 @@
 namespace nDORVANE100::platform::elf {
 namespace {
 
+// The address rounded down to the start of its page. The page size is asked
+// for once: asking the system on every forwarded call cost more than the rest
+// of a stamp read.
+uintptr_t pageStart(uintptr_t address) {
+  static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+  return address & mask;
+}
+
 // --- Segments ----------------------------------------------------------------
 
 // A stretch of the module's mapped memory: a table is used only where it
@@ -294,13 +302,6 @@ size_t symbolCount(const tImage& image, const tSymbolTables& tables) {
 }
 
 }  // namespace
-
-uintptr_t pageStart(uintptr_t address) noexcept {
-  // Asked for once: asking the system on every forwarded call cost more than
-  // the rest of a stamp read.
-  static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
-  return address & mask;
-}
 
 uintptr_t handleOf(const tImage& image) noexcept {
   for (size_t i = 0; i < image.segmentCount; ++i) {
