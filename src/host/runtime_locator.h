@@ -28,8 +28,10 @@ extern std::atomic<uintptr_t> gExecutableRuntime;
 // Steps 4 and 5 of the search below, and step 3 until the executable has
 // been asked: the module remembered from the last search by file name, while
 // the platform reports, without a lock, that the same load is still mapped
-// at its handle with the same stamp; else a new search, which remembers what
-// it finds under the first name (runtime_locator.cpp says how). Out of line,
+// at its handle with the same stamp (and, for a module found under the
+// second name, while the search made again every few milliseconds gives
+// it); else a new search, which remembers what it finds
+// (runtime_locator.cpp says how). Out of line,
 // so that a call served by a setting carries none of its registers.
 [[gnu::noinline]] tRuntime searchUnsetRuntime() noexcept;
 

@@ -1,5 +1,6 @@
 // The runtime binding against glibc's loader: a runtime found by its file
-// name is called while another thread holds the loader's list lock; a
+// name is called while another thread holds the loader's list lock (under
+// its second name, by every thread but the one that searches again); a
 // runtime named by SetZKRTModule is used in whatever link namespace it is
 // mapped; two builds without a build-id note, loaded one after the other at
 // one address, each get their own functions; a runtime loaded again under its
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "binding_fixture.h"
 #include "host/runtime_interface.h"
@@ -103,6 +105,55 @@ TEST_F(LinuxBindingTest, RuntimeFoundByFileNameIsCalledWhileTheLoaderHoldsItsLis
   EXPECT_TRUE(hold.calledWhileHeld.load()) << "the forwarded call waited for the loader's lock";
   EXPECT_EQ(count, 7);
   EXPECT_EQ(runtime.calls(kZkrtCharCount), 2);
+}
+
+TEST_F(LinuxBindingTest, RuntimeFoundUnderTheSecondNameKeepsAtMostOneThreadAtTheLoadersLock) {
+  RuntimeCopy runtime("zkffrt");
+  ASSERT_EQ(ZkCharCount("warm"), 4);
+
+  // While the list lock is held, eight threads call again and again for
+  // longer than the period after which the search is made again. The thread
+  // that makes that search waits for the lock; every other thread keeps the
+  // remembered runtime and finishes while the lock is still held.
+  constexpr int kCallers = 8;
+  constexpr int kCallsEach = 40;
+  struct tHold {
+    std::atomic<bool> holding{false};
+    std::atomic<int> finished{0};
+    std::atomic<int> finishedWhileHeld{-1};
+  } hold;
+  std::thread holder([&hold] {
+    dl_iterate_phdr(
+        [](dl_phdr_info*, size_t, void* data) {
+          auto& held = *static_cast<tHold*>(data);
+          held.holding.store(true);
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (held.finished.load() < kCallers - 1 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+          }
+          held.finishedWhileHeld.store(held.finished.load());
+          return 1;
+        },
+        &hold);
+  });
+  while (!hold.holding.load()) std::this_thread::yield();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    callers.emplace_back([&] {
+      for (int call = 0; call < kCallsEach; ++call) {
+        if (ZkCharCount("abc") != 3) wrong.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      hold.finished.fetch_add(1);
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  holder.join();
+  EXPECT_GE(hold.finishedWhileHeld.load(), kCallers - 1)
+      << "more than one thread waited for the loader's lock";
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(runtime.calls(kZkrtCharCount), 1 + kCallers * kCallsEach);
 }
 
 TEST_F(LinuxBindingTest, RuntimeInAnotherLinkNamespaceIsUsedWhereItIsMapped) {

@@ -3,6 +3,7 @@
 // module under its first and second name; and the stop when there is none.
 // No test here leaves a runtime module loaded.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,13 @@ TEST_F(LocatorTest, LoadedRuntimeIsFoundByItsFirstNameThenItsSecond) {
   RuntimeCopy second("zkffrt");
   EXPECT_EQ(locateRuntimeModule(), second.handle());
   auto first = std::make_unique<RuntimeCopy>("zkrt");
+  // A runtime under the first name takes over from one found under the
+  // second once the search is made again: at once on Windows, within 10 ms
+  // and a step of the coarse clock (at most 10 ms) on Linux. Until then
+  // the second one still serves, and is never called after its unload.
+  void* answer = locateRuntimeModule();
+  EXPECT_TRUE(answer == second.handle() || answer == first->handle());
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(locateRuntimeModule(), first->handle());
   first.reset();
   EXPECT_EQ(locateRuntimeModule(), second.handle());
