@@ -27,15 +27,8 @@
 
 namespace nDORVANE100 {
 
-// The address of a long key's block is kept in the top 56 bits of `low`:
-// that holds every user-space address on x86-64 (below 2^47, or 2^56 with
-// five-level paging), and on no other target is it known to.
-#if defined(__x86_64__) || defined(_M_X64)
-inline constexpr bool kUserAddressesBelow2To56 = true;
-#else
-inline constexpr bool kUserAddressesBelow2To56 = false;
-#endif
-static_assert(kUserAddressesBelow2To56 && sizeof(void*) == 8,
+// The address of a long key's block is kept in the top 56 bits of `low`.
+static_assert(platform::kUserAddressesBelow2To56 && sizeof(void*) == 8,
               "key slots keep a heap address in 56 bits, which x86-64 guarantees");
 
 inline constexpr size_t kShortKeyLength = 15;

@@ -1,5 +1,6 @@
 #include "hashes/hash_registry.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -7,17 +8,6 @@
 
 namespace nDORVANE100 {
 namespace {
-
-// The pairs of a batch: as many as the shorter list has entries.
-size_t pairCount(const std::vector<std::string>& keys, const std::vector<std::string>& items) {
-  return keys.size() < items.size() ? keys.size() : items.size();
-}
-
-void storePairs(tHashMapSingleton::tHash& hash, const std::vector<std::string>& keys,
-                const std::vector<std::string>& items, tReleaseBin& released) {
-  const size_t pairs = pairCount(keys, items);
-  for (size_t i = 0; i < pairs; ++i) hash.insertOrAssign(keys[i], items[i], released);
-}
 
 // Runs `fill` on the named hash, looked up once whatever `fill` stores. A
 // missing hash is built and filled completely before it enters the map, so an
@@ -71,9 +61,12 @@ void tHashMapSingleton::insertItems(std::string_view name, const std::vector<std
   // Replaced items' blocks are freed after the lock is left, however long
   // the batch: the bin's room for every pair is made here, before the lock
   // is taken.
-  tReleaseBin released(pairCount(keys, items) * tHash::kReleasedPerAssignment);
+  const size_t pairs = std::min(keys.size(), items.size());  // the shorter list decides
+  tReleaseBin released(pairs * tHash::kReleasedPerAssignment);
   tLockGuard guard(lock);
-  storeIntoHash(hashes, name, [&](tHash& hash) { storePairs(hash, keys, items, released); });
+  storeIntoHash(hashes, name, [&](tHash& hash) {
+    for (size_t i = 0; i < pairs; ++i) hash.insertOrAssign(keys[i], items[i], released);
+  });
 }
 
 bool tHashMapSingleton::getItem(std::string_view name, std::string_view key, std::string& item) {

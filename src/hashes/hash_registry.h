@@ -8,8 +8,8 @@
 // before entering or after leaving an operation. Look-ups take
 // std::string_view (the names' comparator is transparent) and allocate
 // nothing; what a removal or a replacement frees is freed after the lock is
-// left. Output lists are replaced, never appended to, as by the set
-// registry: the list holds exactly the snapshot.
+// left. Output lists are appended to, each with one consistent snapshot
+// (getItems, getMapNames).
 #pragma once
 
 #include <cstdint>

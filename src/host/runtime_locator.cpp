@@ -86,8 +86,8 @@ void scheduleSecondNameRecheck() {
                               std::memory_order_relaxed);
 }
 
-// Asks the executable once; whether it is the runtime.
-bool executableServes() {
+// The executable when it is the runtime, else null; asked once.
+void* executableRuntime() {
   // Relaxed: the answer is one word and publishes nothing else.
   uintptr_t answer = gExecutableRuntime.load(std::memory_order_relaxed);
   if (answer == kExecutableNotAsked) {
@@ -97,7 +97,7 @@ bool executableServes() {
     answer = serves ? reinterpret_cast<uintptr_t>(executable) : kExecutableNotTheRuntime;
     gExecutableRuntime.store(answer, std::memory_order_relaxed);
   }
-  return answer != kExecutableNotTheRuntime;
+  return answer != kExecutableNotTheRuntime ? reinterpret_cast<void*>(answer) : nullptr;
 }
 
 void remember(uint64_t seen, void* module, uint32_t stamp, bool underSecondName) {
@@ -134,8 +134,7 @@ tRuntime searchByFileName(uint64_t seen) {
 }  // namespace
 
 tRuntime searchUnsetRuntime() noexcept {
-  if (executableServes()) {
-    void* executable = reinterpret_cast<void*>(gExecutableRuntime.load(std::memory_order_relaxed));
+  if (void* executable = executableRuntime()) {
     return {executable, platform::moduleStamp(executable)};
   }
   // The reader's side of the sequence lock: acquire on the sequence and on

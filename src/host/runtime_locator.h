@@ -30,9 +30,9 @@ extern std::atomic<uintptr_t> gExecutableRuntime;
 // the platform reports, without a lock, that the same load is still mapped
 // at its handle with the same stamp (and, for a module found under the
 // second name, while the search made again every few milliseconds gives
-// it); else a new search, which remembers what it finds
-// (runtime_locator.cpp says how). Out of line,
-// so that a call served by a setting carries none of its registers.
+// it); else a new search, which remembers what it finds (runtime_locator.cpp
+// says how). Out of line, so that a call served by a setting carries none of
+// its registers.
 [[gnu::noinline]] tRuntime searchUnsetRuntime() noexcept;
 
 // Steps 3 to 5 of the search below, for a thread that neither setting names

@@ -1,11 +1,22 @@
-// Platform primitive: the processor instructions that portable code asks
-// for by name. Header only, and the one place for processor-specific code;
-// other processors get a portable form that does the same.
+// Platform primitive: the processor instructions, and the one property of
+// its addresses, that portable code asks for by name. Header only, and the
+// one place for processor-specific code; other processors get a portable
+// form that does the same, or a false property.
 #pragma once
 
 #include <cstdint>
 
 namespace nDORVANE100::platform {
+
+// Whether every user-space address fits in the low 56 bits of a 64-bit word,
+// so that code may keep one shifted up by eight bits beside a tag byte: on
+// x86-64 they stay below 2^47 (2^56 with five-level paging); on no other
+// processor is that known to hold.
+#if defined(__x86_64__) || defined(_M_X64)
+inline constexpr bool kUserAddressesBelow2To56 = true;
+#else
+inline constexpr bool kUserAddressesBelow2To56 = false;
+#endif
 
 // A hint inside a spin loop: yields the core's resources to a sibling
 // hardware thread and spares the cost of a mispredicted loop exit when the

@@ -4,11 +4,20 @@
 #include <elf.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstring>
+
+#include "platform/linux/digest.h"
 
 namespace nDORVANE100::platform::elf {
 namespace {
+
+// The address rounded down to the start of its page. The page size is asked
+// for once: asking the system on every forwarded call cost more than the rest
+// of a stamp read.
+uintptr_t pageStart(uintptr_t address) {
+  static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+  return address & mask;
+}
 
 // --- Segments ----------------------------------------------------------------
 
@@ -292,49 +301,7 @@ size_t symbolCount(const tImage& image, const tSymbolTables& tables) {
   return last < fitting ? last : fitting;
 }
 
-// --- Digests -------------------------------------------------------------------
-
-// A 64-bit running digest of byte ranges: each 8-byte word is mixed in with a
-// multiply and a rotation, the tail byte by byte, and the length too, so that
-// ranges of different lengths or contents give different values but for
-// chance.
-class tDigest {
- public:
-  void add(uintptr_t address, size_t bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(address);
-    size_t at = 0;
-    for (; at + sizeof(uint64_t) <= bytes; at += sizeof(uint64_t)) {
-      uint64_t word = 0;
-      std::memcpy(&word, data + at, sizeof word);
-      mix(word);
-    }
-    uint64_t tail = 0;
-    for (size_t shift = 0; at < bytes; ++at, shift += 8) tail |= uint64_t{data[at]} << shift;
-    mix(tail ^ (uint64_t{bytes} << 56));
-  }
-
-  uint32_t folded() const {
-    uint64_t value = state_;
-    value ^= value >> 33;
-    value *= 0xFF51AFD7ED558CCDull;
-    value ^= value >> 33;
-    return static_cast<uint32_t>(value ^ (value >> 32));
-  }
-
- private:
-  void mix(uint64_t word) { state_ = std::rotl((state_ ^ word) * 0x9E3779B97F4A7C15ull, 29); }
-
-  uint64_t state_ = 0x2545F4914F6CDD1Dull;
-};
-
 }  // namespace
-
-uintptr_t pageStart(uintptr_t address) noexcept {
-  // Asked for once: asking the system on every forwarded call cost more than
-  // the rest of a stamp read.
-  static const uintptr_t mask = ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
-  return address & mask;
-}
 
 uintptr_t handleOf(const tImage& image) noexcept {
   for (size_t i = 0; i < image.segmentCount; ++i) {

@@ -32,9 +32,6 @@ struct tImage {
 // headers that lie in it can be read whatever module is mapped there now.
 inline constexpr uintptr_t kFirstPageBytes = 4096;  // the smallest page size
 
-// The address rounded down to the start of its page.
-uintptr_t pageStart(uintptr_t address) noexcept;
-
 // The module's handle: where its first loadable segment is mapped, rounded
 // down to the page (what dladdr reports as dli_fbase); 0 without one.
 uintptr_t handleOf(const tImage& image) noexcept;

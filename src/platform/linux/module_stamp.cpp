@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/linux/digest.h"
 #include "platform/linux/elf_image.h"
 #include "platform/linux/loaded_module.h"
 
@@ -69,21 +70,16 @@ uintptr_t handleIn(uintptr_t place) noexcept { return place & ~kFlagBits; }
 bool loadKey(uintptr_t base, uint32_t* key) noexcept {
   tLoadedModule loaded;
   if (!findLoadedAt(base, &loaded)) return false;
-  // FNV-1a over the words of the entry and the bytes of the file name.
-  uint32_t hash = 2166136261u;
-  const auto add = [&hash](uintptr_t word) {
-    for (int byte = 0; byte < 8; ++byte, word >>= 8) hash = (hash ^ (word & 0xFFu)) * 16777619u;
-  };
-  add(reinterpret_cast<uintptr_t>(loaded.record));
-  add(loaded.mappingEnd);
-  add(reinterpret_cast<uintptr_t>(loaded.unwindTable));
-  add(reinterpret_cast<uintptr_t>(loaded.record->l_ld));
+  // The words of the entry, then the bytes of the file name.
   const char* name = loaded.record->l_name != nullptr ? loaded.record->l_name : "";
-  add(reinterpret_cast<uintptr_t>(name));
-  for (const char* c = name; *c != '\0'; ++c) {
-    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
-  }
-  *key = hash;
+  const uintptr_t words[] = {reinterpret_cast<uintptr_t>(loaded.record), loaded.mappingEnd,
+                             reinterpret_cast<uintptr_t>(loaded.unwindTable),
+                             reinterpret_cast<uintptr_t>(loaded.record->l_ld),
+                             reinterpret_cast<uintptr_t>(name)};
+  tDigest digest;
+  digest.add(reinterpret_cast<uintptr_t>(words), sizeof words);
+  digest.add(reinterpret_cast<uintptr_t>(name), std::strlen(name));
+  *key = digest.folded();
   return true;
 }
 

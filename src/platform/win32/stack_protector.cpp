@@ -1,6 +1,6 @@
-// Win32 only: the guard value and the failure routine of the stack protector
+// The guard value and the failure routine of the stack protector
 // (-fstack-protector-strong, cmake/hardening.cmake) for the code of this
-// module.
+// module; Win32 code only.
 //
 // A protected function copies __stack_chk_guard into its frame on entry and
 // calls __stack_chk_fail when the copy differs on return: a write past one of
