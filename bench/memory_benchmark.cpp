@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dorvaneu.h"
-#include "support/allocation_counter.h"
+#include "support/heap_usage.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
 #include "support/test_strings.h"

@@ -9,16 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
-#include <string>
-#include <string_view>
 
 #include "dorvaneu.h"
 #include "platform/semaphore.h"
 #include "support/allocation_counter.h"
-#include "support/baseline_lock.h"
 #include "support/host.h"
+#include "support/named_semaphores.h"
 
 namespace dorvaneu_bench {
 namespace {
@@ -67,24 +63,10 @@ const MutexExports& mutexExports() {
 
 // The baseline's own semaphores by name, as a hand-written registry would
 // hold them: looked up under a lock, waited on and posted after leaving it.
-class BaselineSemaphores {
- public:
-  BaselineSemaphores() {
-    semaphores_.emplace("bench.mutex", std::make_unique<PlatformSemaphore>());
-  }
-
-  PlatformSemaphore& find(std::string_view name) {
-    BaselineGuard guard(lock_.get());
-    return *semaphores_.find(name)->second;
-  }
-
- private:
-  BaselineLock lock_;
-  std::map<std::string, std::unique_ptr<PlatformSemaphore>, std::less<>> semaphores_;
-};
+using BaselineSemaphores = NamedSemaphores<PlatformSemaphore>;
 
 BaselineSemaphores& baselineSemaphores() {
-  static BaselineSemaphores semaphores;
+  static BaselineSemaphores semaphores{"bench.mutex"};
   return semaphores;
 }
 

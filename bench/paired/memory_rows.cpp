@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dorvaneu.h"
-#include "paired/heap_usage.h"
 #include "paired/rows.h"
+#include "support/heap_usage.h"
 #include "support/host.h"
 #include "support/runtime_strings.h"
 #include "support/test_strings.h"

@@ -1,16 +1,17 @@
 // Named mutexes: an uncontended acquire + release pair through the exports,
 // with time-out 0 and with no time limit, and two threads passing one mutex
 // back and forth; against system semaphores found by name under a lock
-// (named_semaphores.h).
+// (support/named_semaphores.h).
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "dorvaneu.h"
-#include "paired/named_semaphores.h"
 #include "paired/rows.h"
+#include "paired/system_semaphore.h"
 #include "paired/thread_team.h"
 #include "support/host.h"
+#include "support/named_semaphores.h"
 
 namespace dorvaneu_bench::paired {
 namespace {
@@ -28,12 +29,9 @@ struct MutexExports {
 // The library's mutex and the baseline's semaphore of the same name, created
 // once.
 struct MutexData {
-  MutexData() {
-    exports.create(kMutexName);
-    baseline.create(kMutexName);
-  }
+  MutexData() { exports.create(kMutexName); }
   MutexExports exports;
-  NamedSemaphores baseline;
+  NamedSemaphores<SystemSemaphore> baseline{kMutexName};
 };
 
 MutexData& mutexData() {

@@ -26,12 +26,6 @@ namespace dorvaneu_bench {
 
 uint64_t threadAllocationCount() { return tAllocations; }
 
-uint64_t heapBytesInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  // Small blocks are counted in uordblks, blocks served by mmap in hblkhd.
-  return info.uordblks + info.hblkhd;
-}
-
 }  // namespace dorvaneu_bench
 
 // Default visibility: the executable must export these so that the loaded

@@ -14,10 +14,6 @@ namespace dorvaneu_bench {
 // calling thread.
 uint64_t threadAllocationCount();
 
-// Bytes the allocator has handed out and not yet taken back, process-wide,
-// including its own bookkeeping per block.
-uint64_t heapBytesInUse();
-
 // Measures the allocations of the calling thread between construction and
 // `perCall`.
 class AllocationScope {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "container/boundary_keys.h"
 #include "container/key_generator.h"
 #include "container/key_slot.h"
 
@@ -75,7 +76,7 @@ void expectSearchAgrees(const tSortedSlots& sorted, const std::vector<std::strin
   }
 }
 
-TEST(NodeSearch, AgreesWithLowerAndUpperBoundOnBoundaryKeys) {
+TEST(NodeSearch, AgreesWithLowerAndUpperBoundOnGeneratedKeys) {
   for (const uint64_t seed : {1u, 2u, 3u}) {
     KeyGenerator generator(seed);
     std::vector<std::string> keys;
@@ -85,6 +86,12 @@ TEST(NodeSearch, AgreesWithLowerAndUpperBoundOnBoundaryKeys) {
     for (int i = 0; i < 200; ++i) probes.push_back(generator.next());
     expectSearchAgrees(sorted, probes);
   }
+}
+
+// Every boundary key probed among all of them, at every node size.
+TEST(NodeSearch, AgreesWithLowerAndUpperBoundOnEveryBoundaryKey) {
+  const tSortedSlots sorted(sortedDistinct(dorvaneu_test::boundaryKeys()));
+  expectSearchAgrees(sorted, dorvaneu_test::boundaryKeys());
 }
 
 // Long keys that agree in their first eight bytes and differ after them,

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "binding_fixture.h"
@@ -66,43 +68,66 @@ class LoadedFromPath {
   void* module_ = nullptr;
 };
 
+// Holds the loader's list lock on a thread of its own from its construction
+// on: dl_iterate_phdr holds the lock for as long as its callback runs, and
+// the callback runs until `done()` answers true, or 20 s at most, so that a
+// call that waits for the lock fails the test instead of hanging it.
+class LoaderListLockHolder {
+ public:
+  explicit LoaderListLockHolder(std::function<bool()> done)
+      : done_(std::move(done)), thread_([this] { hold(); }) {
+    while (!holding_.load()) std::this_thread::yield();
+  }
+  ~LoaderListLockHolder() {
+    if (thread_.joinable()) thread_.join();
+  }
+  LoaderListLockHolder(const LoaderListLockHolder&) = delete;
+  LoaderListLockHolder& operator=(const LoaderListLockHolder&) = delete;
+
+  // Waits until the lock is let go; whether `done()` answered true while it
+  // was still held.
+  bool doneWhileHeld() {
+    thread_.join();
+    return doneWhileHeld_;
+  }
+
+ private:
+  void hold() {
+    dl_iterate_phdr(
+        [](dl_phdr_info*, size_t, void* data) {
+          auto& holder = *static_cast<LoaderListLockHolder*>(data);
+          holder.holding_.store(true);
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!holder.done_() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+          }
+          holder.doneWhileHeld_ = holder.done_();
+          return 1;
+        },
+        this);
+  }
+
+  std::function<bool()> done_;
+  std::atomic<bool> holding_{false};
+  bool doneWhileHeld_ = false;  // written by the holding thread, read after it is joined
+  std::thread thread_;          // last: it starts holding as it is built
+};
+
 TEST_F(LinuxBindingTest, RuntimeFoundByFileNameIsCalledWhileTheLoaderHoldsItsListLock) {
   RuntimeCopy runtime("zkrt");
   // The first call searches the loader's list, under its lock, and keeps the
   // answer; the calls after it must not need the lock.
   ASSERT_EQ(ZkCharCount("warm"), 4);
 
-  struct tHold {
-    std::atomic<bool> holding{false};
-    std::atomic<bool> called{false};
-    std::atomic<bool> calledWhileHeld{false};
-  } hold;
-  // dl_iterate_phdr holds the list lock for as long as its callback runs; the
-  // callback gives up after a while, so that a call that waits for the lock
-  // fails the test instead of hanging it.
-  std::thread holder([&hold] {
-    dl_iterate_phdr(
-        [](dl_phdr_info*, size_t, void* data) {
-          auto& held = *static_cast<tHold*>(data);
-          held.holding.store(true);
-          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (!held.called.load() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::yield();
-          }
-          held.calledWhileHeld.store(held.called.load());
-          return 1;
-        },
-        &hold);
-  });
-  while (!hold.holding.load()) std::this_thread::yield();
+  std::atomic<bool> called{false};
+  LoaderListLockHolder holder([&] { return called.load(); });
   int32_t count = -1;
   std::thread caller([&] {
     count = ZkCharCount("no lock");
-    hold.called.store(true);
+    called.store(true);
   });
   caller.join();
-  holder.join();
-  EXPECT_TRUE(hold.calledWhileHeld.load()) << "the forwarded call waited for the loader's lock";
+  EXPECT_TRUE(holder.doneWhileHeld()) << "the forwarded call waited for the loader's lock";
   EXPECT_EQ(count, 7);
   EXPECT_EQ(runtime.calls(kZkrtCharCount), 2);
 }
@@ -117,26 +142,8 @@ TEST_F(LinuxBindingTest, RuntimeFoundUnderTheSecondNameKeepsAtMostOneThreadAtThe
   // remembered runtime and finishes while the lock is still held.
   constexpr int kCallers = 8;
   constexpr int kCallsEach = 40;
-  struct tHold {
-    std::atomic<bool> holding{false};
-    std::atomic<int> finished{0};
-    std::atomic<int> finishedWhileHeld{-1};
-  } hold;
-  std::thread holder([&hold] {
-    dl_iterate_phdr(
-        [](dl_phdr_info*, size_t, void* data) {
-          auto& held = *static_cast<tHold*>(data);
-          held.holding.store(true);
-          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (held.finished.load() < kCallers - 1 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::yield();
-          }
-          held.finishedWhileHeld.store(held.finished.load());
-          return 1;
-        },
-        &hold);
-  });
-  while (!hold.holding.load()) std::this_thread::yield();
+  std::atomic<int> finished{0};
+  LoaderListLockHolder holder([&] { return finished.load() >= kCallers - 1; });
   std::atomic<int> wrong{0};
   std::vector<std::thread> callers;
   for (int caller = 0; caller < kCallers; ++caller) {
@@ -145,13 +152,11 @@ TEST_F(LinuxBindingTest, RuntimeFoundUnderTheSecondNameKeepsAtMostOneThreadAtThe
         if (ZkCharCount("abc") != 3) wrong.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      hold.finished.fetch_add(1);
+      finished.fetch_add(1);
     });
   }
   for (std::thread& caller : callers) caller.join();
-  holder.join();
-  EXPECT_GE(hold.finishedWhileHeld.load(), kCallers - 1)
-      << "more than one thread waited for the loader's lock";
+  EXPECT_TRUE(holder.doneWhileHeld()) << "more than one thread waited for the loader's lock";
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(runtime.calls(kZkrtCharCount), 1 + kCallers * kCallsEach);
 }

@@ -1,9 +1,9 @@
-// Linux part of paired/heap_usage.h.
-#include "paired/heap_usage.h"
+// Linux part of support/heap_usage.h.
+#include "support/heap_usage.h"
 
 #include <malloc.h>
 
-namespace dorvaneu_bench::paired {
+namespace dorvaneu_bench {
 
 uint64_t heapBytesInUse() {
   const struct mallinfo2 info = mallinfo2();
@@ -11,4 +11,4 @@ uint64_t heapBytesInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-}  // namespace dorvaneu_bench::paired
+}  // namespace dorvaneu_bench

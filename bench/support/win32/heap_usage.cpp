@@ -1,12 +1,12 @@
-// Win32 part of paired/heap_usage.h: every busy block of every heap of the
+// Win32 part of support/heap_usage.h: every busy block of every heap of the
 // process, its data and the heap's overhead for it.
-#include "paired/heap_usage.h"
+#include "support/heap_usage.h"
 
 #include <windows.h>
 
 #include <vector>
 
-namespace dorvaneu_bench::paired {
+namespace dorvaneu_bench {
 
 uint64_t heapBytesInUse() {
   // The list of heaps is the one allocation made here; it exists, and is
@@ -29,4 +29,4 @@ uint64_t heapBytesInUse() {
   return total;
 }
 
-}  // namespace dorvaneu_bench::paired
+}  // namespace dorvaneu_bench
