@@ -2,9 +2,9 @@
 // lock parks on a futex).
 //
 // A thread that finds the lock taken first waits as platform/lock_spin.h
-// says (tries with growing pauses, then with yields); only a thread that
-// waited so in vain parks in the kernel, on the lock word itself, and the
-// thread that leaves wakes one parked thread.
+// says (one try after a few pauses, then seldom, then with yields); only a
+// thread that waited so in vain parks in the kernel, on the lock word
+// itself, and the thread that leaves wakes one parked thread.
 //
 // The lock word (`state`):
 //   kFree    nobody holds the lock;
